@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/typedefs.h"
+
+#include <string>
+
+// UTF-8 text with its terminating NUL, as handed to C APIs.
+class CharString {
+	std::string data;
+
+public:
+	CharString() = default;
+	explicit CharString(std::string p_data) :
+			data(std::move(p_data)) {}
+	const char *get_data() const { return data.c_str(); }
+	int length() const { return int(data.size()); }
+};
+
+class String {
+	std::u32string text;
+
+public:
+	String() = default;
+	String(const char *p_utf8);
+	String(const char32_t *p_text) :
+			text(p_text) {}
+	String(const std::u32string &p_text) :
+			text(p_text) {}
+
+	static String utf8(const char *p_utf8, int p_len = -1);
+	CharString utf8() const;
+
+	int length() const { return int(text.size()); }
+	bool is_empty() const { return text.empty(); }
+	const char32_t *ptr() const { return text.c_str(); }
+	char32_t operator[](int p_index) const { return text[p_index]; }
+
+	bool operator==(const String &p_other) const { return text == p_other.text; }
+	bool operator!=(const String &p_other) const { return text != p_other.text; }
+	bool operator==(const char *p_utf8) const;
+	bool operator!=(const char *p_utf8) const { return !(*this == p_utf8); }
+	bool operator<(const String &p_other) const { return text < p_other.text; }
+
+	String operator+(const String &p_other) const { return String(text + p_other.text); }
+	String &operator+=(const String &p_other);
+	String &operator+=(char32_t p_char);
+
+	// The leading number of the text: optional white space and sign, then
+	// digits; anything after them is ignored. Text without one reads as 0.
+	// to_int stops at the first non-digit and saturates at the 64-bit limits;
+	// to_float also reads a fraction and an exponent, correctly rounded.
+	int64_t to_int() const;
+	double to_float() const;
+
+	// Shortest text that reads back to the same double; whole numbers keep ".0".
+	static String num_real(double p_number);
+	static String num_int64(int64_t p_number);
+
+	uint32_t hash() const;
+};
+
+String operator+(const char *p_utf8, const String &p_text);

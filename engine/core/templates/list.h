@@ -1,0 +1,6 @@
+#pragma once
+
+#include <list>
+
+template <typename T>
+using List = std::list<T>;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/math/random_number_generator.h"
+#include "core/object/ref_counted.h"
+#include "core/string/ustring.h"
+#include "core/variant/dictionary.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+class ZelkFormulaCore : public RefCounted {
+	GDCLASS(ZelkFormulaCore, RefCounted);
+
+protected:
+	static void _bind_methods();
+
+public:
+	Dictionary resolve(const Dictionary &p_profile, const Dictionary &p_style_metrics, const Dictionary &p_run_counters, const Dictionary &p_extras, const String &p_outcome);
+	Dictionary clearance_budget(const Dictionary &p_run_counters, const String &p_outcome);
+	Dictionary build_observations(const Dictionary &p_run_counters, const Dictionary &p_style_metrics, const Dictionary &p_extras);
+	Dictionary create_traits(const Ref<RandomNumberGenerator> &rng);
+	String contract() const;
+};
+
+// Readers shared by the methods. They never fail: a missing key, a null or a
+// value of the wrong type reads as a fixed default.
+Dictionary get_dictionary(const Dictionary &p_source, const String &p_key);
+double get_non_negative(const Dictionary &p_source, const String &p_key);
+Dictionary make_observation(double p_value, double p_weight, double p_confidence);
+Dictionary combine_observations(std::initializer_list<Dictionary> p_observations);
+Dictionary observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale);
+int64_t sum_enemy_counts(const Dictionary &p_counts);

@@ -1,0 +1,110 @@
+#include "core/math/random_number_generator.h"
+#include "core/object/class_db.h"
+#include "modules/zelk_formula_core/zelk_formula_core.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Opens the protected per-instance operations to the tests; adds nothing.
+class OpenCore : public ZelkFormulaCore {
+public:
+	using ZelkFormulaCore::_getv;
+	using ZelkFormulaCore::_property_get_revertv;
+	using ZelkFormulaCore::_setv;
+};
+
+static Ref<ZelkFormulaCore> make_core() {
+	Ref<ZelkFormulaCore> core;
+	core.instantiate();
+	return core;
+}
+
+TEST(ClassDeclaration, TypeRecordNamesTheClassAndItsAncestors) {
+	const GDType &type = ZelkFormulaCore::get_gdtype_static();
+	EXPECT_TRUE(type.get_name() == StringName("ZelkFormulaCore"));
+	ASSERT_EQ(type.get_super_type(), &RefCounted::get_gdtype_static());
+	EXPECT_EQ(type.get_super_type()->get_super_type(), &Object::get_gdtype_static());
+	EXPECT_EQ(Object::get_gdtype_static().get_super_type(), nullptr);
+	const std::vector<StringName> expected = { "ZelkFormulaCore", "RefCounted", "Object" };
+	EXPECT_EQ(type.get_name_hierarchy(), expected);
+	EXPECT_TRUE(type.is_initialized());
+
+	Ref<ZelkFormulaCore> core = make_core();
+	EXPECT_EQ(&core->get_gdtype(), &type);
+	EXPECT_TRUE(core->get_class() == "ZelkFormulaCore");
+}
+
+TEST(ClassDeclaration, IsClassPtrAcceptsExactlyTheClassAndItsAncestors) {
+	Ref<ZelkFormulaCore> core = make_core();
+	EXPECT_TRUE(core->is_class_ptr(ZelkFormulaCore::get_class_ptr_static()));
+	EXPECT_TRUE(core->is_class_ptr(RefCounted::get_class_ptr_static()));
+	EXPECT_TRUE(core->is_class_ptr(Object::get_class_ptr_static()));
+	EXPECT_FALSE(core->is_class_ptr(RandomNumberGenerator::get_class_ptr_static()));
+	EXPECT_FALSE(core->is_class_ptr(nullptr));
+
+	EXPECT_NE(Object::cast_to<RefCounted>(core.ptr()), nullptr);
+	EXPECT_EQ(Object::cast_to<RandomNumberGenerator>(core.ptr()), nullptr);
+}
+
+TEST(ClassDeclaration, PropertyListingPutsTheClassCategoryAfterOrBeforeItsParents) {
+	Ref<ZelkFormulaCore> core = make_core();
+	const PropertyInfo own(Variant::NIL, "ZelkFormulaCore", PROPERTY_HINT_NONE, "ZelkFormulaCore", PROPERTY_USAGE_CATEGORY);
+
+	List<PropertyInfo> forward;
+	core->get_property_list(&forward, false);
+	ASSERT_EQ(forward.size(), 3u);
+	EXPECT_TRUE(forward.back() == own);
+	EXPECT_TRUE(std::next(forward.begin())->name == "RefCounted");
+	EXPECT_EQ(forward.back().usage, 128u);
+
+	List<PropertyInfo> reversed;
+	core->get_property_list(&reversed, true);
+	ASSERT_EQ(reversed.size(), 3u);
+	EXPECT_TRUE(reversed.front() == own);
+	EXPECT_TRUE(std::next(reversed.begin())->name == "RefCounted");
+	EXPECT_TRUE(reversed.back().name == "Object");
+}
+
+TEST(ClassDeclaration, DynamicPropertyAndNotificationOperationsHandleNothing) {
+	Ref<OpenCore> core = memnew(OpenCore);
+	for (const char *name : { "", "traits", "value", "script" }) {
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(core->_setv(name, Variant(1)));
+		Variant untouched = "kept";
+		EXPECT_FALSE(core->_getv(name, untouched));
+		EXPECT_TRUE(untouched == Variant("kept"));
+		EXPECT_FALSE(core->property_can_revert(name));
+		EXPECT_FALSE(core->_property_get_revertv(name, untouched));
+		EXPECT_TRUE(untouched == Variant("kept"));
+	}
+
+	PropertyInfo property(Variant::INT, "speed", PROPERTY_HINT_RANGE, "0,10", PROPERTY_USAGE_DEFAULT);
+	const PropertyInfo before = property;
+	core->validate_property(property);
+	EXPECT_TRUE(property == before);
+
+	for (int code : { 0, 1, 13, -1, 1000 }) {
+		core->notification(code, false);
+		core->notification(code, true);
+	}
+	EXPECT_EQ(core->get_reference_count(), 1);
+	EXPECT_TRUE(core->uses_signal_mutex());
+}
+
+TEST(ClassDeclaration, TextFormIsTheEnginesDefault) {
+	Ref<ZelkFormulaCore> core = make_core();
+	const String expected = "<ZelkFormulaCore#" + String::num_int64(int64_t(uint64_t(core->get_instance_id()))) + ">";
+	EXPECT_TRUE(core->to_string() == expected);
+}
+
+TEST(ClassDeclaration, InstancesAreFreedWithTheirLastReference) {
+	static_assert(sizeof(ZelkFormulaCore) == sizeof(RefCounted), "the class adds no data");
+	Ref<ZelkFormulaCore> core = make_core();
+	{
+		Variant held = core;
+		Ref<ZelkFormulaCore> again = held;
+		EXPECT_EQ(core->get_reference_count(), 3);
+	}
+	EXPECT_EQ(core->get_reference_count(), 1);
+}

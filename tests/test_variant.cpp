@@ -1,0 +1,192 @@
+#include "core/object/ref_counted.h"
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+uint64_t bits_of(double p_value) {
+	uint64_t bits;
+	std::memcpy(&bits, &p_value, sizeof(bits));
+	return bits;
+}
+
+Variant make_object() {
+	Ref<RefCounted> object;
+	object.instantiate();
+	return object;
+}
+
+Dictionary dictionary_of_one() {
+	Dictionary dictionary;
+	dictionary["key"] = 1;
+	return dictionary;
+}
+
+Array array_of_one() {
+	Array array;
+	array.push_back(1);
+	return array;
+}
+
+const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+const double INF_VALUE = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST(VariantConversion, ToFloat) {
+	const struct {
+		Variant value;
+		double expected;
+	} cases[] = {
+		{ Variant(), 0.0 },
+		{ Variant(true), 1.0 },
+		{ Variant(false), 0.0 },
+		{ Variant(7), 7.0 },
+		{ Variant(int64_t(9007199254740993)), 9007199254740992.0 },
+		{ Variant(-2.5), -2.5 },
+		{ Variant("12.5"), 12.5 },
+		{ Variant(""), 0.0 },
+		{ Variant("abc"), 0.0 },
+		{ Variant(StringName("12.5")), 0.0 },
+		{ Variant(Vector2(1, 2)), 0.0 },
+		{ Variant(array_of_one()), 0.0 },
+		{ Variant(dictionary_of_one()), 0.0 },
+		{ make_object(), 0.0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.value.stringify().utf8().get_data());
+		EXPECT_EQ(bits_of(double(c.value)), bits_of(c.expected));
+	}
+	EXPECT_TRUE(std::isnan(double(Variant(NAN_VALUE))));
+	EXPECT_EQ(bits_of(double(Variant(-0.0))), bits_of(-0.0));
+}
+
+TEST(VariantConversion, ToIntegerTruncatesAndGivesTheMostNegativeForUnrepresentableFloats) {
+	const struct {
+		Variant value;
+		int64_t expected;
+	} cases[] = {
+		{ Variant(), 0 },
+		{ Variant(true), 1 },
+		{ Variant(false), 0 },
+		{ Variant(INT64_MAX), INT64_MAX },
+		{ Variant(2.9), 2 },
+		{ Variant(-0.5), 0 },
+		{ Variant(-1.5), -1 },
+		{ Variant(8.9), 8 },
+		{ Variant(-0x1p63), INT64_MIN },
+		{ Variant(0x1p63 - 1024), INT64_MAX - 1023 },
+		{ Variant(0x1p63), INT64_MIN },
+		{ Variant(-0x1p63 - 2048), INT64_MIN },
+		{ Variant(1e300), INT64_MIN },
+		{ Variant(INF_VALUE), INT64_MIN },
+		{ Variant(-INF_VALUE), INT64_MIN },
+		{ Variant(NAN_VALUE), INT64_MIN },
+		{ Variant("3"), 3 },
+		{ Variant("-1"), -1 },
+		{ Variant("2.7"), 2 },
+		{ Variant("abc"), 0 },
+		{ Variant(""), 0 },
+		{ Variant(StringName("4")), 0 },
+		{ Variant(Vector2(3, 4)), 0 },
+		{ Variant(array_of_one()), 0 },
+		{ Variant(dictionary_of_one()), 0 },
+		{ make_object(), 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.value.stringify().utf8().get_data());
+		EXPECT_EQ(int64_t(c.value), c.expected);
+	}
+}
+
+TEST(VariantConversion, ToBoolIsFalseExactlyForTheDefaultOfEachType) {
+	const struct {
+		Variant value;
+		bool expected;
+	} cases[] = {
+		{ Variant(), false },
+		{ Variant(false), false },
+		{ Variant(true), true },
+		{ Variant(0), false },
+		{ Variant(1), true },
+		{ Variant(0.0), false },
+		{ Variant(-0.0), false },
+		{ Variant(NAN_VALUE), true },
+		{ Variant(""), false },
+		{ Variant("false"), true },
+		{ Variant(StringName()), false },
+		{ Variant(Vector2()), false },
+		{ Variant(Vector2(0, 1)), true },
+		{ Variant(Array()), false },
+		{ Variant(array_of_one()), true },
+		{ Variant(Dictionary()), false },
+		{ Variant(dictionary_of_one()), true },
+		{ Variant(static_cast<Object *>(nullptr)), false },
+		{ make_object(), true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.value.stringify().utf8().get_data());
+		EXPECT_EQ(bool(c.value), c.expected);
+	}
+}
+
+TEST(VariantConversion, ToDictionarySharesTheHandleOrMakesANewOne) {
+	const Dictionary held = dictionary_of_one();
+	const Variant value = held;
+	EXPECT_EQ(Dictionary(value).id(), held.id());
+
+	const Variant other = 5;
+	const Dictionary first = other;
+	const Dictionary second = other;
+	EXPECT_TRUE(first.is_empty());
+	EXPECT_NE(first.id(), second.id());
+}
+
+TEST(VariantConversion, ToTextForm) {
+	const struct {
+		Variant value;
+		const char *expected;
+	} cases[] = {
+		{ Variant(), "<null>" },
+		{ Variant(true), "true" },
+		{ Variant(-42), "-42" },
+		{ Variant(50.0), "50.0" },
+		{ Variant(0.1), "0.1" },
+		{ Variant(1e300), "1e+300" },
+		{ Variant(-INF_VALUE), "-inf" },
+		{ Variant("victory"), "victory" },
+		{ Variant(StringName("victory")), "victory" },
+		{ Variant(Vector2(1, 2.5)), "(1.0, 2.5)" },
+		{ Variant(array_of_one()), "[1]" },
+		{ Variant(dictionary_of_one()), "{ \"key\": 1 }" },
+		{ Variant(Dictionary()), "{}" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(std::string(String(c.value).utf8().get_data()), c.expected);
+	}
+}
+
+TEST(Variant, HoldsAReferenceToRefCountedObjects) {
+	Ref<RefCounted> object;
+	object.instantiate();
+	{
+		const Variant held = object;
+		const Variant copy = held;
+		EXPECT_EQ(object->get_reference_count(), 3);
+		EXPECT_EQ(static_cast<Object *>(copy), object.ptr());
+	}
+	EXPECT_EQ(object->get_reference_count(), 1);
+}
+
+TEST(Variant, EqualityIsByTypeAndValueAndContainersByContent) {
+	EXPECT_FALSE(Variant(1) == Variant(1.0));
+	EXPECT_FALSE(Variant("a") == Variant(StringName("a")));
+	EXPECT_FALSE(Variant(NAN_VALUE) == Variant(NAN_VALUE));
+	EXPECT_TRUE(Variant(dictionary_of_one()) == Variant(dictionary_of_one()));
+	EXPECT_TRUE(Variant(array_of_one()) == Variant(array_of_one()));
+}
