@@ -2,7 +2,6 @@
 // initialisation and of the type-record query must be free of data races.
 #include "core/object/class_db.h"
 #include "core/object/ref_counted.h"
-#include "main/main.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +84,4 @@ TEST(ClassInitialization, RacingFirstTypeRecordQueriesCreateOneRecord) {
 	}
 	EXPECT_TRUE(seen[0]->get_name() == StringName("RecordProbe"));
 	EXPECT_EQ(seen[0]->get_super_type(), &RefCounted::get_gdtype_static());
-}
-
-int main(int argc, char **argv) {
-	testing::InitGoogleTest(&argc, argv);
-	Main::setup();
-	const int result = RUN_ALL_TESTS();
-	Main::cleanup();
-	return result;
 }
