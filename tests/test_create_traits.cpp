@@ -1,6 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
 #include "tests/error_capture.h"
+#include "test_support.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/ref_counted.h"
@@ -17,22 +18,10 @@
 
 namespace {
 
-const std::vector<std::string> TRAIT_KEY_ORDER = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
-
-std::vector<std::string> key_texts(const Dictionary &p_dictionary) {
-	std::vector<std::string> texts;
-	const Array keys = p_dictionary.keys();
-	for (int index = 0; index < keys.size(); index++) {
-		EXPECT_EQ(keys[index].get_type(), Variant::STRING);
-		texts.push_back(String(keys[index]).utf8().get_data());
-	}
-	return texts;
-}
-
 // The values in table order; every one must be a float holding a whole number.
 std::vector<double> trait_values(const Dictionary &p_traits) {
 	std::vector<double> values;
-	for (const std::string &name : TRAIT_KEY_ORDER) {
+	for (const std::string &name : TRAIT_NAMES) {
 		const Variant &stored = p_traits[name.c_str()];
 		EXPECT_EQ(stored.get_type(), Variant::FLOAT) << name;
 		const double value = stored;
@@ -107,7 +96,7 @@ TEST_F(CreateTraits, ThePatternDrawChoosesTheBandsOfThePositions) {
 		// table order and each trait gets the top of its band.
 		const Dictionary traits = core->create_traits(scripted);
 		expect_calls(c.bands);
-		EXPECT_EQ(key_texts(traits), TRAIT_KEY_ORDER);
+		EXPECT_EQ(key_texts(traits), TRAIT_NAMES);
 		std::vector<double> expected;
 		for (const Bounds &band : c.bands) {
 			expected.push_back(band.to);
@@ -129,7 +118,7 @@ TEST_F(CreateTraits, ValuesFollowTheShuffledOrderWhileKeysKeepTableOrder) {
 
 	const Dictionary traits = core->create_traits(scripted);
 	expect_calls({ DOMINANT, DOMINANT, SECONDARY, SECONDARY, LOW, LOW });
-	EXPECT_EQ(key_texts(traits), TRAIT_KEY_ORDER);
+	EXPECT_EQ(key_texts(traits), TRAIT_NAMES);
 	// aggression, contact, curiosity, caution, playfulness, resourcefulness
 	EXPECT_EQ(trait_values(traits), (std::vector<double>{ 9.0, 41.0, 30.0, 61.0, 3.0, 72.0 }));
 }
@@ -185,7 +174,7 @@ TEST_F(CreateTraits, SeededTraitsStayWithinTheirBands) {
 		SCOPED_TRACE(seed);
 		rng->set_seed(seed);
 		const Dictionary traits = core->create_traits(rng);
-		ASSERT_EQ(key_texts(traits), TRAIT_KEY_ORDER);
+		ASSERT_EQ(key_texts(traits), TRAIT_NAMES);
 		// Only the low band reaches 15 or less and only the dominant band goes
 		// above 50; a 50 may belong to either of the upper bands.
 		int low = 0;

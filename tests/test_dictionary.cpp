@@ -1,4 +1,5 @@
 #include "error_capture.h"
+#include "test_support.h"
 
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
@@ -9,19 +10,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::vector<std::string> key_texts(const Dictionary &p_dictionary) {
-	std::vector<std::string> texts;
-	const Array keys = p_dictionary.keys();
-	for (int i = 0; i < keys.size(); i++) {
-		texts.push_back(String(keys[i]).utf8().get_data());
-	}
-	return texts;
-}
-
-} // namespace
 
 TEST(Dictionary, CopiesShareTheEntries) {
 	Dictionary original;

@@ -1,5 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
+#include "test_support.h"
+
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
@@ -14,32 +16,6 @@
 namespace {
 
 const std::vector<std::string> STYLE_CODES = { "M", "K", "F", "R", "D", "A", "B", "H" };
-
-Dictionary make_dictionary(std::initializer_list<std::pair<Variant, Variant>> p_entries) {
-	Dictionary dictionary;
-	for (const std::pair<Variant, Variant> &entry : p_entries) {
-		dictionary[entry.first] = entry.second;
-	}
-	return dictionary;
-}
-
-Array make_array(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
-}
-
-std::vector<std::string> key_texts(const Dictionary &p_dictionary) {
-	std::vector<std::string> texts;
-	const Array keys = p_dictionary.keys();
-	for (int index = 0; index < keys.size(); index++) {
-		EXPECT_EQ(keys[index].get_type(), Variant::STRING);
-		texts.push_back(String(keys[index]).utf8().get_data());
-	}
-	return texts;
-}
 
 void expect_combined(const Dictionary &p_observations, const std::string &p_code, double p_value, double p_confidence) {
 	SCOPED_TRACE(p_code);

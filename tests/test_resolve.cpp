@@ -1,5 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
+#include "test_support.h"
+
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
@@ -7,53 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-const std::vector<std::string> TRAIT_NAMES = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
-
-Dictionary make_dictionary(std::initializer_list<std::pair<Variant, Variant>> p_entries) {
-	Dictionary dictionary;
-	for (const std::pair<Variant, Variant> &entry : p_entries) {
-		dictionary[entry.first] = entry.second;
-	}
-	return dictionary;
-}
-
-Array make_array(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
-}
-
-std::vector<std::string> key_texts(const Dictionary &p_dictionary) {
-	std::vector<std::string> texts;
-	const Array keys = p_dictionary.keys();
-	for (int index = 0; index < keys.size(); index++) {
-		EXPECT_EQ(keys[index].get_type(), Variant::STRING);
-		texts.push_back(String(keys[index]).utf8().get_data());
-	}
-	return texts;
-}
-
-// Exact comparison that also accepts NaN for NaN and tells the zeros apart.
-void expect_same_double(double p_actual, double p_expected) {
-	if (std::isnan(p_expected)) {
-		EXPECT_TRUE(std::isnan(p_actual)) << p_actual;
-		return;
-	}
-	EXPECT_EQ(p_actual, p_expected);
-	EXPECT_EQ(std::signbit(p_actual), std::signbit(p_expected)) << p_actual;
-}
 
 double float_entry(const Dictionary &p_dictionary, const std::string &p_key) {
 	const Variant &stored = p_dictionary[p_key.c_str()];

@@ -76,3 +76,15 @@ TEST(String, NumRealReadsBackBitForBit) {
 	}
 	EXPECT_STREQ(String::num_real(50.0).utf8().get_data(), "50.0");
 }
+
+TEST(String, CopiesShareTextUntilOneOfThemChanges) {
+	const String original = "level";
+	String changed = original;
+	changed += U'_';
+	changed += String("completed");
+	EXPECT_TRUE(original == "level");
+	EXPECT_TRUE(changed == "level_completed");
+	String empty;
+	empty += String();
+	EXPECT_TRUE(empty.is_empty());
+}

@@ -1,3 +1,5 @@
+#include "test_support.h"
+
 #include "core/object/ref_counted.h"
 #include "core/variant/variant.h"
 
@@ -5,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -33,9 +34,6 @@ Array array_of_one() {
 	return array;
 }
 
-const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
-const double INF_VALUE = std::numeric_limits<double>::infinity();
-
 } // namespace
 
 TEST(VariantConversion, ToFloat) {
@@ -62,7 +60,7 @@ TEST(VariantConversion, ToFloat) {
 		SCOPED_TRACE(c.value.stringify().utf8().get_data());
 		EXPECT_EQ(bits_of(double(c.value)), bits_of(c.expected));
 	}
-	EXPECT_TRUE(std::isnan(double(Variant(NAN_VALUE))));
+	EXPECT_TRUE(std::isnan(double(Variant(NaN))));
 	EXPECT_EQ(bits_of(double(Variant(-0.0))), bits_of(-0.0));
 }
 
@@ -84,9 +82,9 @@ TEST(VariantConversion, ToIntegerTruncatesAndGivesTheMostNegativeForUnrepresenta
 		{ Variant(0x1p63), INT64_MIN },
 		{ Variant(-0x1p63 - 2048), INT64_MIN },
 		{ Variant(1e300), INT64_MIN },
-		{ Variant(INF_VALUE), INT64_MIN },
-		{ Variant(-INF_VALUE), INT64_MIN },
-		{ Variant(NAN_VALUE), INT64_MIN },
+		{ Variant(INF), INT64_MIN },
+		{ Variant(-INF), INT64_MIN },
+		{ Variant(NaN), INT64_MIN },
 		{ Variant("3"), 3 },
 		{ Variant("-1"), -1 },
 		{ Variant("2.7"), 2 },
@@ -116,7 +114,7 @@ TEST(VariantConversion, ToBoolIsFalseExactlyForTheDefaultOfEachType) {
 		{ Variant(1), true },
 		{ Variant(0.0), false },
 		{ Variant(-0.0), false },
-		{ Variant(NAN_VALUE), true },
+		{ Variant(NaN), true },
 		{ Variant(""), false },
 		{ Variant("false"), true },
 		{ Variant(StringName()), false },
@@ -158,7 +156,7 @@ TEST(VariantConversion, ToTextForm) {
 		{ Variant(50.0), "50.0" },
 		{ Variant(0.1), "0.1" },
 		{ Variant(1e300), "1e+300" },
-		{ Variant(-INF_VALUE), "-inf" },
+		{ Variant(-INF), "-inf" },
 		{ Variant("victory"), "victory" },
 		{ Variant(StringName("victory")), "victory" },
 		{ Variant(Vector2(1, 2.5)), "(1.0, 2.5)" },
@@ -186,7 +184,7 @@ TEST(Variant, HoldsAReferenceToRefCountedObjects) {
 TEST(Variant, EqualityIsByTypeAndValueAndContainersByContent) {
 	EXPECT_FALSE(Variant(1) == Variant(1.0));
 	EXPECT_FALSE(Variant("a") == Variant(StringName("a")));
-	EXPECT_FALSE(Variant(NAN_VALUE) == Variant(NAN_VALUE));
+	EXPECT_FALSE(Variant(NaN) == Variant(NaN));
 	EXPECT_TRUE(Variant(dictionary_of_one()) == Variant(dictionary_of_one()));
 	EXPECT_TRUE(Variant(array_of_one()) == Variant(array_of_one()));
 }

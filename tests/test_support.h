@@ -1,0 +1,114 @@
+#pragma once
+
+// Helpers that several test files need: one copy here, so that a fix or a
+// stricter check reaches every suite at once instead of drifting apart.
+
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Named once for the case tables, as doubles: the type the module reads and
+// returns its numbers in.
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double INF = std::numeric_limits<double>::infinity();
+
+// The six traits in the module's table order: every dictionary of traits the
+// module returns keeps its keys in this order, and the tests check that.
+inline const std::vector<std::string> TRAIT_NAMES = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
+
+// Builds an input dictionary in one expression; entries are written in the
+// order given, which is the key order the module then reads and returns.
+inline Dictionary make_dictionary(std::initializer_list<std::pair<Variant, Variant>> p_entries) {
+	Dictionary dictionary;
+	for (const std::pair<Variant, Variant> &entry : p_entries) {
+		dictionary[entry.first] = entry.second;
+	}
+	return dictionary;
+}
+
+// Builds an array in one expression, for nesting inside make_dictionary.
+inline Array make_array(std::initializer_list<Variant> p_elements) {
+	Array array;
+	for (const Variant &element : p_elements) {
+		array.push_back(element);
+	}
+	return array;
+}
+
+// The keys in their stored order, as text, so that a whole key order can be
+// compared in one assertion. Every key the tests look at is a string, so a key
+// of any other type fails here rather than passing under its text form.
+inline std::vector<std::string> key_texts(const Dictionary &p_dictionary) {
+	std::vector<std::string> texts;
+	const Array keys = p_dictionary.keys();
+	for (int index = 0; index < keys.size(); index++) {
+		EXPECT_EQ(keys[index].get_type(), Variant::STRING);
+		texts.push_back(String(keys[index]).utf8().get_data());
+	}
+	return texts;
+}
+
+// Exact comparison that also accepts NaN for NaN and tells the zeros apart.
+inline void expect_same_double(double p_actual, double p_expected) {
+	if (std::isnan(p_expected)) {
+		EXPECT_TRUE(std::isnan(p_actual)) << p_actual;
+		return;
+	}
+	EXPECT_EQ(p_actual, p_expected);
+	EXPECT_EQ(std::signbit(p_actual), std::signbit(p_expected)) << p_actual;
+}
+
+// Stricter than ==: the same types, floats bit for bit (NaN included), and
+// dictionaries with the same keys in the same order.
+inline bool identical(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() != p_b.get_type()) {
+		return false;
+	}
+	switch (p_a.get_type()) {
+		case Variant::FLOAT: {
+			const double a = p_a;
+			const double b = p_b;
+			return std::memcmp(&a, &b, sizeof(double)) == 0;
+		}
+		case Variant::DICTIONARY: {
+			const Dictionary a = p_a;
+			const Dictionary b = p_b;
+			const Array a_keys = a.keys();
+			const Array b_keys = b.keys();
+			if (a_keys.size() != b_keys.size()) {
+				return false;
+			}
+			for (int i = 0; i < a_keys.size(); i++) {
+				if (!identical(a_keys[i], b_keys[i]) || !identical(a[a_keys[i]], b[b_keys[i]])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case Variant::ARRAY: {
+			const Array a = p_a;
+			const Array b = p_b;
+			if (a.size() != b.size()) {
+				return false;
+			}
+			for (int i = 0; i < a.size(); i++) {
+				if (!identical(a[i], b[i])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		default:
+			return p_a == p_b;
+	}
+}
