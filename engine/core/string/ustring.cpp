@@ -65,21 +65,45 @@ static void encode_utf8(char32_t p_code, std::string &r_out) {
 	}
 }
 
+const std::u32string &String::chars() const {
+	static const std::u32string empty;
+	return text ? text->chars : empty;
+}
+
+std::u32string &String::own_chars() {
+	if (!text || text.use_count() > 1) {
+		text = std::make_shared<const Text>(chars());
+	}
+	// Only this string holds the text now, so it may change it; its hash is
+	// made anew when next asked for.
+	Text &own = const_cast<Text &>(*text);
+	own.hash.store(0, std::memory_order_relaxed);
+	return own.chars;
+}
+
+std::shared_ptr<const String::Text> String::share(std::u32string p_text) {
+	if (p_text.empty()) {
+		return nullptr;
+	}
+	return std::make_shared<const Text>(std::move(p_text));
+}
+
 String::String(const char *p_utf8) {
 	if (p_utf8) {
-		text = decode_utf8(p_utf8, std::strlen(p_utf8));
+		text = share(decode_utf8(p_utf8, std::strlen(p_utf8)));
 	}
 }
 
 String String::utf8(const char *p_utf8, int p_len) {
 	String result;
 	if (p_utf8) {
-		result.text = decode_utf8(p_utf8, p_len < 0 ? std::strlen(p_utf8) : size_t(p_len));
+		result.text = share(decode_utf8(p_utf8, p_len < 0 ? std::strlen(p_utf8) : size_t(p_len)));
 	}
 	return result;
 }
 
 CharString String::utf8() const {
+	const std::u32string &text = chars();
 	std::string out;
 	out.reserve(text.size());
 	for (char32_t code : text) {
@@ -93,12 +117,14 @@ bool String::operator==(const char *p_utf8) const {
 }
 
 String &String::operator+=(const String &p_other) {
-	text += p_other.text;
+	if (!p_other.is_empty()) {
+		own_chars() += p_other.chars();
+	}
 	return *this;
 }
 
 String &String::operator+=(char32_t p_char) {
-	text.push_back(p_char);
+	own_chars().push_back(p_char);
 	return *this;
 }
 
@@ -115,6 +141,7 @@ static bool is_digit(char32_t p_char) {
 }
 
 int64_t String::to_int() const {
+	const std::u32string &text = chars();
 	size_t i = 0;
 	while (i < text.size() && is_space(text[i])) {
 		i++;
@@ -136,6 +163,7 @@ int64_t String::to_int() const {
 }
 
 double String::to_float() const {
+	const std::u32string &text = chars();
 	size_t i = 0;
 	while (i < text.size() && is_space(text[i])) {
 		i++;
@@ -208,10 +236,21 @@ String String::num_int64(int64_t p_number) {
 }
 
 uint32_t String::hash() const {
+	// A hash of 0 stands for "not computed yet"; a text whose hash is 0 is
+	// simply hashed each time.
+	if (text) {
+		const uint32_t known = text->hash.load(std::memory_order_relaxed);
+		if (known) {
+			return known;
+		}
+	}
 	// FNV-1a over the code points.
 	uint32_t hash = 2166136261u;
-	for (char32_t code : text) {
+	for (char32_t code : chars()) {
 		hash = (hash ^ uint32_t(code)) * 16777619u;
+	}
+	if (text) {
+		text->hash.store(hash, std::memory_order_relaxed);
 	}
 	return hash;
 }

@@ -2,6 +2,8 @@
 
 #include "core/typedefs.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 // UTF-8 text with its terminating NUL, as handed to C APIs.
@@ -16,32 +18,45 @@ public:
 	int length() const { return int(data.size()); }
 };
 
+// Text of UTF-32 code points. Copies share the text, as the engine's strings
+// do; a change gives the changed string a text of its own first. The shared
+// text keeps its hash once computed, so a key made once hashes once.
 class String {
-	std::u32string text;
+	struct Text {
+		std::u32string chars;
+		mutable std::atomic<uint32_t> hash{ 0 };
+		explicit Text(std::u32string p_chars) :
+				chars(std::move(p_chars)) {}
+	};
+	std::shared_ptr<const Text> text;
+
+	const std::u32string &chars() const;
+	std::u32string &own_chars();
+	static std::shared_ptr<const Text> share(std::u32string p_text);
 
 public:
 	String() = default;
 	String(const char *p_utf8);
 	String(const char32_t *p_text) :
-			text(p_text) {}
+			text(share(p_text)) {}
 	String(const std::u32string &p_text) :
-			text(p_text) {}
+			text(share(p_text)) {}
 
 	static String utf8(const char *p_utf8, int p_len = -1);
 	CharString utf8() const;
 
-	int length() const { return int(text.size()); }
-	bool is_empty() const { return text.empty(); }
-	const char32_t *ptr() const { return text.c_str(); }
-	char32_t operator[](int p_index) const { return text[p_index]; }
+	int length() const { return int(chars().size()); }
+	bool is_empty() const { return chars().empty(); }
+	const char32_t *ptr() const { return chars().c_str(); }
+	char32_t operator[](int p_index) const { return chars()[p_index]; }
 
-	bool operator==(const String &p_other) const { return text == p_other.text; }
-	bool operator!=(const String &p_other) const { return text != p_other.text; }
+	bool operator==(const String &p_other) const { return text == p_other.text || chars() == p_other.chars(); }
+	bool operator!=(const String &p_other) const { return !(*this == p_other); }
 	bool operator==(const char *p_utf8) const;
 	bool operator!=(const char *p_utf8) const { return !(*this == p_utf8); }
-	bool operator<(const String &p_other) const { return text < p_other.text; }
+	bool operator<(const String &p_other) const { return chars() < p_other.chars(); }
 
-	String operator+(const String &p_other) const { return String(text + p_other.text); }
+	String operator+(const String &p_other) const { return String(chars() + p_other.chars()); }
 	String &operator+=(const String &p_other);
 	String &operator+=(char32_t p_char);
 
