@@ -112,6 +112,15 @@ CharString String::utf8() const {
 	return CharString(std::move(out));
 }
 
+bool String::operator==(const String &p_other) const {
+	if (text == p_other.text) {
+		return true;
+	}
+	const std::u32string &own = chars();
+	const std::u32string &other = p_other.chars();
+	return own.size() == other.size() && std::memcmp(own.data(), other.data(), own.size() * sizeof(char32_t)) == 0;
+}
+
 bool String::operator==(const char *p_utf8) const {
 	return *this == String(p_utf8);
 }

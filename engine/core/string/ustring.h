@@ -50,7 +50,7 @@ public:
 	const char32_t *ptr() const { return chars().c_str(); }
 	char32_t operator[](int p_index) const { return chars()[p_index]; }
 
-	bool operator==(const String &p_other) const { return text == p_other.text || chars() == p_other.chars(); }
+	bool operator==(const String &p_other) const;
 	bool operator!=(const String &p_other) const { return !(*this == p_other); }
 	bool operator==(const char *p_utf8) const;
 	bool operator!=(const char *p_utf8) const { return !(*this == p_utf8); }

@@ -265,6 +265,8 @@ bool Variant::hash_compare(const Variant &p_other) const {
 		return false;
 	}
 	switch (type) {
+		case STRING:
+			return std::get<String>(data) == std::get<String>(p_other.data);
 		case FLOAT:
 			return same_key_double(std::get<double>(data), std::get<double>(p_other.data));
 		case VECTOR2: {
