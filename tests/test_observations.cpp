@@ -37,44 +37,8 @@ struct Level {
 	Dictionary extras;
 };
 
-// A whole level in which every sub-observation has data and none is clamped.
 Level realistic_level() {
-	return {
-		make_dictionary({
-				{ "control_available_time_s", 120.0 },
-				{ "control_active_time_s", 84.5 },
-				{ "control_speed_weighted_sum", 5310.0 },
-				{ "control_turn_sample_count", 48 },
-				{ "fire_acts_total", 26 },
-				{ "fire_act_interval_count", 11 },
-				{ "spikes_fired", 41 },
-				{ "field_directed_release_hits", 3 },
-				{ "field_directed_release_misses", 4 },
-				{ "spikes_hit", 17 },
-				{ "field_voluntary_hold_count", 4 },
-				{ "fire_acts_radial", 5 },
-				{ "initial_enemy_counts", make_dictionary({ { 0, 12 }, { 1, 6 }, { 3, 2 } }) },
-				{ "remaining_enemy_counts", make_dictionary({ { 0, 3 }, { 1, 1 } }) },
-				{ "objective_cleared", false },
-		}),
-		make_dictionary({
-				{ "control_active_pct", 70.4 },
-				{ "direction_change_rate_deg_s", 38.2 },
-				{ "direction_change_sharpness_deg", 21.7 },
-				{ "fire_act_rate", 0.62 },
-				{ "fire_interval_mean_s", 1.35 },
-				{ "fire_interval_sd_s", 0.48 },
-				{ "single_act_share_pct", 55.0 },
-				{ "pattern_act_share_pct", 30.0 },
-				{ "radial_act_share_pct", 15.0 },
-				{ "accuracy_pct", 63.4 },
-				{ "field_directed_accuracy_pct", 42.9 },
-				{ "ricochet_style_pct", 12.5 },
-				{ "radial_charge_mean_pct", 58.0 },
-				{ "field_voluntary_hold_mean_s", 6.3 },
-		}),
-		make_dictionary({ { "upgrade_snapshot", make_dictionary({ { "field_duration", 40 } }) } }),
-	};
+	return { realistic_run_counters(), realistic_style_metrics(), realistic_extras() };
 }
 
 class BuildObservations : public testing::Test {
