@@ -108,3 +108,13 @@ TEST(ClassDeclaration, InstancesAreFreedWithTheirLastReference) {
 	}
 	EXPECT_EQ(core->get_reference_count(), 1);
 }
+
+TEST(ClassDeclaration, StartUpRegistersTheClassBeforeItClosesTheCoreApi) {
+	// The suite runs after Main::setup(): the class came in at the scene level,
+	// while the core API was current, and the final set-up step closed it.
+	EXPECT_EQ(ClassDB::get_api_type("ZelkFormulaCore"), ClassDB::API_CORE);
+	EXPECT_EQ(ClassDB::get_current_api(), ClassDB::API_NONE);
+	for (const char *core_class : { "Object", "RefCounted", "RandomNumberGenerator" }) {
+		EXPECT_TRUE(ClassDB::can_instantiate(core_class)) << core_class;
+	}
+}
