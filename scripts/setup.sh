@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests, the benchmark and the fuzzer need.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
 	nlohmann-json3-dev libtsl-ordered-map-dev libpcg-cpp-dev python3)
 
 missing=()
