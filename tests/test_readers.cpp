@@ -1,5 +1,6 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
+#include "error_capture.h"
 #include "test_support.h"
 
 #include "core/variant/array.h"
@@ -180,6 +181,19 @@ TEST(CombineObservations, WeighsValuesByWeightTimesConfidence) {
 
 TEST(CombineObservations, AnEmptyListGivesTheMidpointWithoutConfidence) {
 	expect_combined(combine_observations({}), 0.5, 0.0);
+}
+
+TEST(CombineObservations, AMissingEntryReadsAsZeroWithTheLookupsReport) {
+	const Dictionary without_value = make_dictionary({ { "weight", 1.0 }, { "confidence", 1.0 } });
+	ErrorCapture errors;
+
+	const Dictionary combined = combine_observations({ without_value });
+	// The missing value weighs in as 0.0, not as the midpoint of an empty total.
+	expect_combined(combined, 0.0, 1.0);
+	ASSERT_EQ(errors.reports.size(), 1u);
+	// The read-only lookup adds nothing to the element it reads.
+	EXPECT_EQ(without_value.size(), 2);
+	EXPECT_FALSE(without_value.has("value"));
 }
 
 TEST(CombineObservations, ReadsEntriesOfOtherTypesAsFloatsAndLeavesThemAlone) {

@@ -240,13 +240,13 @@ static bool is_counted_enemy_code(int64_t p_code) {
 }
 
 // Totals stop at the 64-bit limit instead of wrapping around, so a huge count
-// can never turn a total negative.
-static int64_t saturating_add(int64_t p_augend, int64_t p_addend) {
-	int64_t sum;
-	if (__builtin_add_overflow(p_augend, p_addend, &sum)) {
-		return p_addend > 0 ? INT64_MAX : INT64_MIN;
+// can never turn a total negative. Both numbers are never negative here, and
+// the test is plain arithmetic so that every compiler the engine supports takes it.
+static int64_t saturating_add(int64_t p_total, int64_t p_count) {
+	if (p_count > INT64_MAX - p_total) {
+		return INT64_MAX;
 	}
-	return sum;
+	return p_total + p_count;
 }
 
 int64_t sum_enemy_counts(const Dictionary &p_counts) {
