@@ -4,11 +4,14 @@
 # "line N: ..." on standard error and null in its place, and that the exit
 # status tells whether a line failed.
 #
-# usage: run_runner_tests.sh PATH_TO_ZELK_RUNNER
+# usage: run_runner_tests.sh [EMULATOR [ITS OPTIONS...]] PATH_TO_ZELK_RUNNER
+# (the words before the runner, if any, run it: a cross-built runner under its
+# emulator)
 
 set -u
 
-runner=${1:?usage: run_runner_tests.sh PATH_TO_ZELK_RUNNER}
+[ $# -ge 1 ] || { echo "usage: run_runner_tests.sh [EMULATOR [ITS OPTIONS...]] PATH_TO_ZELK_RUNNER" >&2; exit 2; }
+runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 example="$here/../../examples/level.jsonl"
 work=$(mktemp -d)
@@ -39,7 +42,7 @@ check() {
 # Runs the runner with the given arguments (standard input as redirected by
 # the caller) into $work/out and $work/err; the status goes to $status.
 run() {
-	"$runner" "$@" >"$work/out" 2>"$work/err"
+	"${runner[@]}" "$@" >"$work/out" 2>"$work/err"
 	status=$?
 }
 

@@ -126,7 +126,17 @@ TEST(ModuleEntryDeathTest, RegistrationWithoutARecordReportsAndReturns) {
 
 int main(int argc, char **argv) {
 	testing::InitGoogleTest(&argc, argv);
+	// The death test's child executes this binary again and runs that test alone,
+	// from a class database that holds the core types only. Under a user-mode
+	// emulator the kernel cannot execute the binary (it is of another machine), so
+	// there the child is forked without executing anything. That is as sound: death
+	// tests run before all others, so the forked child has the same class database,
+	// and no other thread is running yet that could hold a lock across the fork.
+#ifdef ZELK_TESTS_RUN_UNDER_EMULATOR
+	GTEST_FLAG_SET(death_test_style, "fast");
+#else
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
 	register_core_types();
 	const int result = RUN_ALL_TESTS();
 	unregister_core_types();
