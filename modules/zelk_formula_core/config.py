@@ -4,3 +4,13 @@ def can_build(env, platform):
 
 def configure(env):
     pass
+
+
+def get_doc_classes():
+    return [
+        "ZelkFormulaCore",
+    ]
+
+
+def get_doc_path():
+    return "doc_classes"
