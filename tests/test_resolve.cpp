@@ -95,8 +95,7 @@ protected:
 	// A stored NaN never compares equal, so such a profile is compared by its
 	// text form.
 	Dictionary resolve(const ResolveInputs &p_inputs) {
-		const ResolveInputs before = { p_inputs.profile.duplicate(true), p_inputs.style_metrics.duplicate(true), p_inputs.run_counters.duplicate(true),
-			p_inputs.extras.duplicate(true), p_inputs.outcome };
+		const ResolveInputs before = deep_copy(p_inputs);
 		const Dictionary result = core->resolve(p_inputs.profile, p_inputs.style_metrics, p_inputs.run_counters, p_inputs.extras, p_inputs.outcome);
 		EXPECT_TRUE(p_inputs.profile == before.profile || Variant(p_inputs.profile).stringify() == Variant(before.profile).stringify());
 		EXPECT_TRUE(p_inputs.style_metrics == before.style_metrics);

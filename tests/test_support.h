@@ -131,6 +131,11 @@ struct ResolveInputs {
 	String outcome;
 };
 
+// A copy that shares no dictionary with the inputs, to compare them with after a call.
+inline ResolveInputs deep_copy(const ResolveInputs &p_inputs) {
+	return { p_inputs.profile.duplicate(true), p_inputs.style_metrics.duplicate(true), p_inputs.run_counters.duplicate(true), p_inputs.extras.duplicate(true), p_inputs.outcome };
+}
+
 // The realistic level as a whole: four of its twenty enemies remain.
 inline ResolveInputs realistic_level() {
 	return { realistic_profile(), realistic_style_metrics(), realistic_run_counters(), realistic_extras(), "completed" };
