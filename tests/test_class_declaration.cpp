@@ -15,11 +15,11 @@ class OpenCore : public ZelkFormulaCore {
 	// declares a handler of its own, a member void _notification(int). Looked
 	// up from here, where a protected handler is visible too.
 	template <typename T>
-	static auto declares_notification_handler(int) -> decltype(&T::_notification, bool()) {
+	static auto own_notification_handler(int) -> decltype(&T::_notification, bool()) {
 		return std::is_same_v<decltype(&T::_notification), void (ZelkFormulaCore::*)(int)>;
 	}
 	template <typename T>
-	static bool declares_notification_handler(...) {
+	static bool own_notification_handler(...) {
 		return false;
 	}
 
@@ -28,7 +28,7 @@ public:
 	using ZelkFormulaCore::_property_get_revertv;
 	using ZelkFormulaCore::_setv;
 
-	static bool handles_notifications() { return declares_notification_handler<OpenCore>(0); }
+	static bool declares_notification_handler() { return own_notification_handler<OpenCore>(0); }
 };
 
 static Ref<ZelkFormulaCore> make_core() {
@@ -104,7 +104,7 @@ TEST(ClassDeclaration, DynamicPropertyAndNotificationOperationsHandleNothing) {
 	// Notifications reach no code of the class: it declares no handler, so
 	// both directions pass through its parents' only, and any code, the engine's
 	// own included, leaves the instance as it was and reports nothing.
-	EXPECT_FALSE(OpenCore::handles_notifications());
+	EXPECT_FALSE(OpenCore::declares_notification_handler());
 	ErrorCapture errors;
 	for (int code : { int(Object::NOTIFICATION_POSTINITIALIZE), int(Object::NOTIFICATION_PREDELETE), 13, -1, 1000 }) {
 		core->notification(code, false);
