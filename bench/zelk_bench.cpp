@@ -217,60 +217,46 @@ static Ref<RandomNumberGenerator> make_generator() {
 	return rng;
 }
 
-// Direct calls.
+// Direct calls, timed the same way as the calls through the binding records
+// below: p_call makes one call on the shared instance and returns its result.
 
-static void bench_resolve_direct(benchmark::State &p_state) {
-	const Level &inputs = level();
+template <typename Call>
+static void bench_direct_call(benchmark::State &p_state, Call p_call) {
 	ZelkFormulaCore *formula_core = core().ptr();
 	const AllocationMeter meter;
 	for (auto _ : p_state) {
-		Dictionary result = formula_core->resolve(inputs.profile, inputs.style_metrics, inputs.run_counters, inputs.extras, inputs.outcome);
+		auto result = p_call(formula_core);
 		benchmark::DoNotOptimize(result);
 	}
 	meter.report(p_state);
+}
+
+static Dictionary resolve_level(ZelkFormulaCore *p_core) {
+	const Level &inputs = level();
+	return p_core->resolve(inputs.profile, inputs.style_metrics, inputs.run_counters, inputs.extras, inputs.outcome);
+}
+
+static void bench_resolve_direct(benchmark::State &p_state) {
+	bench_direct_call(p_state, resolve_level);
 }
 
 static void bench_clearance_budget_direct(benchmark::State &p_state) {
 	const Level &inputs = level();
-	ZelkFormulaCore *formula_core = core().ptr();
-	const AllocationMeter meter;
-	for (auto _ : p_state) {
-		Dictionary result = formula_core->clearance_budget(inputs.run_counters, inputs.outcome);
-		benchmark::DoNotOptimize(result);
-	}
-	meter.report(p_state);
+	bench_direct_call(p_state, [&inputs](ZelkFormulaCore *p_core) { return p_core->clearance_budget(inputs.run_counters, inputs.outcome); });
 }
 
 static void bench_build_observations_direct(benchmark::State &p_state) {
 	const Level &inputs = level();
-	ZelkFormulaCore *formula_core = core().ptr();
-	const AllocationMeter meter;
-	for (auto _ : p_state) {
-		Dictionary result = formula_core->build_observations(inputs.run_counters, inputs.style_metrics, inputs.extras);
-		benchmark::DoNotOptimize(result);
-	}
-	meter.report(p_state);
+	bench_direct_call(p_state, [&inputs](ZelkFormulaCore *p_core) { return p_core->build_observations(inputs.run_counters, inputs.style_metrics, inputs.extras); });
 }
 
 static void bench_create_traits_direct(benchmark::State &p_state) {
 	const Ref<RandomNumberGenerator> rng = make_generator();
-	ZelkFormulaCore *formula_core = core().ptr();
-	const AllocationMeter meter;
-	for (auto _ : p_state) {
-		Dictionary result = formula_core->create_traits(rng);
-		benchmark::DoNotOptimize(result);
-	}
-	meter.report(p_state);
+	bench_direct_call(p_state, [&rng](ZelkFormulaCore *p_core) { return p_core->create_traits(rng); });
 }
 
 static void bench_contract_direct(benchmark::State &p_state) {
-	ZelkFormulaCore *formula_core = core().ptr();
-	const AllocationMeter meter;
-	for (auto _ : p_state) {
-		String result = formula_core->contract();
-		benchmark::DoNotOptimize(result);
-	}
-	meter.report(p_state);
+	bench_direct_call(p_state, [](ZelkFormulaCore *p_core) { return p_core->contract(); });
 }
 
 // Calls through the binding records. A script looks a method up once and then
@@ -517,9 +503,7 @@ int main(int argc, char **argv) {
 	Main::setup();
 
 	// The ratio means something only while the floor builds what resolve returns.
-	const Level &inputs = level();
-	const Dictionary resolved = core()->resolve(inputs.profile, inputs.style_metrics, inputs.run_counters, inputs.extras, inputs.outcome);
-	if (!same_shape(resolved, build_floor_result(FloorKeys()))) {
+	if (!same_shape(resolve_level(core().ptr()), build_floor_result(FloorKeys()))) {
 		std::fprintf(stderr, "The floor result no longer has the shape of resolve's result.\n");
 		return 1;
 	}
@@ -527,7 +511,7 @@ int main(int argc, char **argv) {
 	// The first calls grow the allocator's heap and fault its pages in; run
 	// them here so that no benchmark, the first one least of all, pays for that.
 	for (int warm_up = 0; warm_up < 20000; warm_up++) {
-		benchmark::DoNotOptimize(core()->resolve(inputs.profile, inputs.style_metrics, inputs.run_counters, inputs.extras, inputs.outcome));
+		benchmark::DoNotOptimize(resolve_level(core().ptr()));
 		benchmark::DoNotOptimize(build_floor_result(FloorKeys()));
 	}
 

@@ -43,6 +43,7 @@
 #include "core/variant/variant.h"
 #include "main/main.h"
 #include "modules/zelk_formula_core/zelk_formula_core.h"
+#include "result_keys.h"
 #include "variant_identity.h"
 
 #include <algorithm>
@@ -159,12 +160,6 @@ double bits_to_double(uint64_t p_bits) {
 	double number;
 	std::memcpy(&number, &p_bits, sizeof(number));
 	return number;
-}
-
-uint64_t double_to_bits(double p_number) {
-	uint64_t bits;
-	std::memcpy(&bits, &p_number, sizeof(bits));
-	return bits;
 }
 
 // Values where comparisons, conversions and thresholds turn.
@@ -411,8 +406,7 @@ public:
 	}
 };
 
-// Comparing and walking trees.
-
+// Walking trees.
 
 // Calls p_visit on every value of the tree, keys included, parents before
 // their children, with the depth at which the value is held (0 for the tree
@@ -533,9 +527,9 @@ class KeyTable {
 	std::vector<Variant> keys;
 
 public:
-	KeyTable(std::initializer_list<const char *> p_names) {
-		for (const char *name : p_names) {
-			keys.push_back(String(name));
+	explicit KeyTable(const std::vector<std::string> &p_names) {
+		for (const std::string &name : p_names) {
+			keys.push_back(String(name.c_str()));
 		}
 	}
 	int size() const { return int(keys.size()); }
@@ -544,16 +538,16 @@ public:
 
 const Variant TRAITS_KEY = String("traits");
 
-const KeyTable TRAIT_KEYS = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
-const KeyTable STYLE_CODE_KEYS = { "M", "K", "F", "R", "D", "A", "B", "H" };
+const KeyTable TRAIT_KEY_TABLE(TRAIT_NAMES);
+const KeyTable STYLE_CODE_KEY_TABLE(STYLE_CODES);
 
-const KeyTable COMBINED_OBSERVATION_KEYS = { "value", "confidence" };
+const KeyTable COMBINED_OBSERVATION_KEY_TABLE(COMBINED_OBSERVATION_KEYS);
 enum {
 	OBSERVATION_VALUE,
 	OBSERVATION_CONFIDENCE,
 };
 
-const KeyTable CLEARANCE_BUDGET_KEYS = { "ratio", "limit", "successful_clearance", "initial", "remaining" };
+const KeyTable CLEARANCE_BUDGET_KEY_TABLE(CLEARANCE_BUDGET_KEYS);
 enum {
 	BUDGET_RATIO,
 	BUDGET_LIMIT,
@@ -562,7 +556,7 @@ enum {
 	BUDGET_REMAINING,
 };
 
-const KeyTable RESOLUTION_KEYS = { "after_traits", "trait_deltas", "trait_breakdown", "personality_model_version", "style_observations", "clearance_budget", "axis_diagnostics" };
+const KeyTable RESOLUTION_KEY_TABLE(RESOLUTION_KEYS);
 enum {
 	RESOLUTION_AFTER_TRAITS,
 	RESOLUTION_TRAIT_DELTAS,
@@ -573,7 +567,7 @@ enum {
 	RESOLUTION_AXIS_DIAGNOSTICS,
 };
 
-const KeyTable BREAKDOWN_ENTRY_KEYS = { "metric", "delta", "value", "confidence", "weight" };
+const KeyTable BREAKDOWN_ENTRY_KEY_TABLE(BREAKDOWN_ENTRY_KEYS);
 enum {
 	ENTRY_METRIC,
 	ENTRY_DELTA,
@@ -582,7 +576,7 @@ enum {
 	ENTRY_WEIGHT,
 };
 
-const KeyTable DIAGNOSTICS_KEYS = { "observed_weight", "normalization", "requested_delta", "applied_delta", "boundary_limited" };
+const KeyTable DIAGNOSTICS_KEY_TABLE(DIAGNOSTICS_KEYS);
 enum {
 	DIAGNOSTICS_OBSERVED_WEIGHT,
 	DIAGNOSTICS_NORMALIZATION,
@@ -625,11 +619,11 @@ Array values_in_order(const Variant &p_value, const KeyTable &p_keys) {
 }
 
 bool is_clearance_limit(double p_limit) {
-	if (double_to_bits(p_limit) == double_to_bits(SUCCESSFUL_CLEARANCE_LIMIT)) {
+	if (float_bits(p_limit) == float_bits(SUCCESSFUL_CLEARANCE_LIMIT)) {
 		return true;
 	}
 	for (int step = 0; step < CLEARANCE_LIMIT_STEPS; step++) {
-		if (double_to_bits(p_limit) == double_to_bits(double(step) / 10.0)) {
+		if (float_bits(p_limit) == float_bits(double(step) / 10.0)) {
 			return true;
 		}
 	}
@@ -637,7 +631,7 @@ bool is_clearance_limit(double p_limit) {
 }
 
 void check_clearance_budget(const Variant &p_result) {
-	const Array budget = values_in_order(p_result, CLEARANCE_BUDGET_KEYS);
+	const Array budget = values_in_order(p_result, CLEARANCE_BUDGET_KEY_TABLE);
 	FUZZ_CHECK(is_float(budget[BUDGET_RATIO]));
 	FUZZ_CHECK(is_float(budget[BUDGET_LIMIT]));
 	FUZZ_CHECK(budget[BUDGET_SUCCESSFUL_CLEARANCE].get_type() == Variant::BOOL);
@@ -658,15 +652,15 @@ void check_clearance_budget(const Variant &p_result) {
 		FUZZ_CHECK(initial > 0 && remaining == 0 && ratio == 1.0);
 	}
 	if (initial <= 0 || remaining > initial) {
-		FUZZ_CHECK(double_to_bits(ratio) == double_to_bits(0.0) && double_to_bits(limit) == double_to_bits(0.0));
+		FUZZ_CHECK(float_bits(ratio) == float_bits(0.0) && float_bits(limit) == float_bits(0.0));
 	}
 }
 
 // Returns the eight Combined observations in code order.
 Array check_style_observations(const Variant &p_result, bool p_nan_allowed) {
-	const Array observations = values_in_order(p_result, STYLE_CODE_KEYS);
-	for (int code = 0; code < STYLE_CODE_KEYS.size(); code++) {
-		const Array combined = values_in_order(observations[code], COMBINED_OBSERVATION_KEYS);
+	const Array observations = values_in_order(p_result, STYLE_CODE_KEY_TABLE);
+	for (int code = 0; code < STYLE_CODE_KEY_TABLE.size(); code++) {
+		const Array combined = values_in_order(observations[code], COMBINED_OBSERVATION_KEY_TABLE);
 		FUZZ_CHECK(is_float(combined[OBSERVATION_VALUE]) && is_float(combined[OBSERVATION_CONFIDENCE]));
 		FUZZ_CHECK(within_or_nan(combined[OBSERVATION_VALUE], 0.0, 1.0, p_nan_allowed));
 		// Confidences are built from counts that read NaN as 0 and are capped
@@ -685,8 +679,8 @@ Dictionary traits_given(const Variant &p_profile_argument) {
 }
 
 bool is_trait_name(const Variant &p_key) {
-	for (int trait = 0; trait < TRAIT_KEYS.size(); trait++) {
-		if (p_key == TRAIT_KEYS[trait]) {
+	for (int trait = 0; trait < TRAIT_KEY_TABLE.size(); trait++) {
+		if (p_key == TRAIT_KEY_TABLE[trait]) {
 			return true;
 		}
 	}
@@ -704,9 +698,9 @@ void check_after_traits(const Variant &p_after_traits, const Dictionary &p_given
 	for (int i = 0; i < given_keys.size(); i++) {
 		expected_keys.push_back(given_keys[i]);
 	}
-	for (int trait = 0; trait < TRAIT_KEYS.size(); trait++) {
-		if (!p_given.has(TRAIT_KEYS[trait])) {
-			expected_keys.push_back(TRAIT_KEYS[trait]);
+	for (int trait = 0; trait < TRAIT_KEY_TABLE.size(); trait++) {
+		if (!p_given.has(TRAIT_KEY_TABLE[trait])) {
+			expected_keys.push_back(TRAIT_KEY_TABLE[trait]);
 		}
 	}
 	FUZZ_CHECK(after.size() == int(expected_keys.size()));
@@ -725,8 +719,8 @@ void check_after_traits(const Variant &p_after_traits, const Dictionary &p_given
 }
 
 int style_code_index(const Variant &p_metric) {
-	for (int code = 0; code < STYLE_CODE_KEYS.size(); code++) {
-		if (p_metric == STYLE_CODE_KEYS[code]) {
+	for (int code = 0; code < STYLE_CODE_KEY_TABLE.size(); code++) {
+		if (p_metric == STYLE_CODE_KEY_TABLE[code]) {
 			return code;
 		}
 	}
@@ -738,7 +732,7 @@ void check_breakdown(const Variant &p_breakdown, const Array &p_style_observatio
 	const Array entries = p_breakdown;
 	FUZZ_CHECK(entries.size() == BREAKDOWN_ENTRY_COUNT);
 	for (int i = 0; i < entries.size(); i++) {
-		const Array entry = values_in_order(entries[i], BREAKDOWN_ENTRY_KEYS);
+		const Array entry = values_in_order(entries[i], BREAKDOWN_ENTRY_KEY_TABLE);
 		const int code = style_code_index(entry[ENTRY_METRIC]);
 		FUZZ_CHECK(code >= 0);
 		FUZZ_CHECK(is_float(entry[ENTRY_DELTA]) && is_float(entry[ENTRY_VALUE]) && is_float(entry[ENTRY_CONFIDENCE]) && is_float(entry[ENTRY_WEIGHT]));
@@ -750,7 +744,7 @@ void check_breakdown(const Variant &p_breakdown, const Array &p_style_observatio
 }
 
 void check_diagnostics(const Variant &p_diagnostics, const Variant &p_trait_delta, double p_limit, bool p_nan_allowed) {
-	const Array diagnostics = values_in_order(p_diagnostics, DIAGNOSTICS_KEYS);
+	const Array diagnostics = values_in_order(p_diagnostics, DIAGNOSTICS_KEY_TABLE);
 	FUZZ_CHECK(is_float(diagnostics[DIAGNOSTICS_OBSERVED_WEIGHT]) && is_float(diagnostics[DIAGNOSTICS_NORMALIZATION]));
 	FUZZ_CHECK(is_float(diagnostics[DIAGNOSTICS_REQUESTED_DELTA]) && is_float(diagnostics[DIAGNOSTICS_APPLIED_DELTA]));
 	FUZZ_CHECK(diagnostics[DIAGNOSTICS_BOUNDARY_LIMITED].get_type() == Variant::BOOL);
@@ -762,7 +756,7 @@ void check_diagnostics(const Variant &p_diagnostics, const Variant &p_trait_delt
 }
 
 void check_resolution(const Variant &p_result, const Variant &p_profile_argument, bool p_nan_allowed) {
-	const Array result = values_in_order(p_result, RESOLUTION_KEYS);
+	const Array result = values_in_order(p_result, RESOLUTION_KEY_TABLE);
 	FUZZ_CHECK(result[RESOLUTION_MODEL_VERSION].get_type() == Variant::INT);
 	FUZZ_CHECK(int64_t(result[RESOLUTION_MODEL_VERSION]) == PERSONALITY_MODEL_VERSION);
 	const Array style_observations = check_style_observations(result[RESOLUTION_STYLE_OBSERVATIONS], p_nan_allowed);
@@ -770,10 +764,10 @@ void check_resolution(const Variant &p_result, const Variant &p_profile_argument
 	check_after_traits(result[RESOLUTION_AFTER_TRAITS], traits_given(p_profile_argument), p_nan_allowed);
 
 	const double limit = Dictionary(result[RESOLUTION_CLEARANCE_BUDGET]).values()[BUDGET_LIMIT];
-	const Array trait_deltas = values_in_order(result[RESOLUTION_TRAIT_DELTAS], TRAIT_KEYS);
-	const Array trait_breakdown = values_in_order(result[RESOLUTION_TRAIT_BREAKDOWN], TRAIT_KEYS);
-	const Array axis_diagnostics = values_in_order(result[RESOLUTION_AXIS_DIAGNOSTICS], TRAIT_KEYS);
-	for (int trait = 0; trait < TRAIT_KEYS.size(); trait++) {
+	const Array trait_deltas = values_in_order(result[RESOLUTION_TRAIT_DELTAS], TRAIT_KEY_TABLE);
+	const Array trait_breakdown = values_in_order(result[RESOLUTION_TRAIT_BREAKDOWN], TRAIT_KEY_TABLE);
+	const Array axis_diagnostics = values_in_order(result[RESOLUTION_AXIS_DIAGNOSTICS], TRAIT_KEY_TABLE);
+	for (int trait = 0; trait < TRAIT_KEY_TABLE.size(); trait++) {
 		FUZZ_CHECK(is_float(trait_deltas[trait]));
 		check_breakdown(trait_breakdown[trait], style_observations);
 		check_diagnostics(axis_diagnostics[trait], trait_deltas[trait], limit, p_nan_allowed);
@@ -785,7 +779,7 @@ bool is_whole_number(double p_number) {
 }
 
 void check_traits(const Variant &p_result) {
-	const Array traits = values_in_order(p_result, TRAIT_KEYS);
+	const Array traits = values_in_order(p_result, TRAIT_KEY_TABLE);
 	int low = 0;
 	int above_secondary = 0;
 	for (int trait = 0; trait < traits.size(); trait++) {

@@ -1,17 +1,34 @@
+#include "error_capture.h"
+
 #include "core/math/random_number_generator.h"
 #include "core/object/class_db.h"
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 // Opens the protected per-instance operations to the tests; adds nothing.
 class OpenCore : public ZelkFormulaCore {
+	// The engine hands each notification to every class in the hierarchy that
+	// declares a handler of its own, a member void _notification(int). Looked
+	// up from here, where a protected handler is visible too.
+	template <typename T>
+	static auto own_notification_handler(int) -> decltype(&T::_notification, bool()) {
+		return std::is_same_v<decltype(&T::_notification), void (ZelkFormulaCore::*)(int)>;
+	}
+	template <typename T>
+	static bool own_notification_handler(...) {
+		return false;
+	}
+
 public:
 	using ZelkFormulaCore::_getv;
 	using ZelkFormulaCore::_property_get_revertv;
 	using ZelkFormulaCore::_setv;
+
+	static bool declares_notification_handler() { return own_notification_handler<OpenCore>(0); }
 };
 
 static Ref<ZelkFormulaCore> make_core() {
@@ -84,10 +101,16 @@ TEST(ClassDeclaration, DynamicPropertyAndNotificationOperationsHandleNothing) {
 	core->validate_property(property);
 	EXPECT_TRUE(property == before);
 
-	for (int code : { 0, 1, 13, -1, 1000 }) {
+	// Notifications reach no code of the class: it declares no handler, so
+	// both directions pass through its parents' only, and any code, the engine's
+	// own included, leaves the instance as it was and reports nothing.
+	EXPECT_FALSE(OpenCore::declares_notification_handler());
+	ErrorCapture errors;
+	for (int code : { int(Object::NOTIFICATION_POSTINITIALIZE), int(Object::NOTIFICATION_PREDELETE), 13, -1, 1000 }) {
 		core->notification(code, false);
 		core->notification(code, true);
 	}
+	EXPECT_TRUE(errors.reports.empty());
 	EXPECT_EQ(core->get_reference_count(), 1);
 	EXPECT_TRUE(core->uses_signal_mutex());
 }

@@ -15,14 +15,12 @@
 
 namespace {
 
-const std::vector<std::string> STYLE_CODES = { "M", "K", "F", "R", "D", "A", "B", "H" };
-
 void expect_combined(const Dictionary &p_observations, const std::string &p_code, double p_value, double p_confidence) {
 	SCOPED_TRACE(p_code);
 	const Variant &stored = p_observations[p_code.c_str()];
 	ASSERT_EQ(stored.get_type(), Variant::DICTIONARY);
 	const Dictionary combined = stored;
-	EXPECT_EQ(key_texts(combined), (std::vector<std::string>{ "value", "confidence" }));
+	EXPECT_EQ(key_texts(combined), COMBINED_OBSERVATION_KEYS);
 	const Variant &value = combined["value"];
 	const Variant &confidence = combined["confidence"];
 	EXPECT_EQ(value.get_type(), Variant::FLOAT);
@@ -37,7 +35,7 @@ struct Level {
 	Dictionary extras;
 };
 
-Level realistic_level() {
+Level realistic_observed_level() {
 	return { realistic_run_counters(), realistic_style_metrics(), realistic_extras() };
 }
 
@@ -69,8 +67,8 @@ TEST_F(BuildObservations, WithoutDataEveryCodeIsTheMidpointWithoutConfidence) {
 	}
 }
 
-TEST_F(BuildObservations, ARealisticLevel) {
-	const Level level = realistic_level();
+TEST_F(BuildObservations, ARealisticLevelGivesEveryCodeItsMeasure) {
+	const Level level = realistic_observed_level();
 	const Dictionary observations = observe(level);
 	expect_combined(observations, "M", 0.52095, 1.0);
 	expect_combined(observations, "K", 0.42850216450216455, 0.8);
@@ -83,7 +81,7 @@ TEST_F(BuildObservations, ARealisticLevel) {
 }
 
 TEST_F(BuildObservations, TheResultSharesNothingWithTheArguments) {
-	const Level level = realistic_level();
+	const Level level = realistic_observed_level();
 	const Dictionary observations = core->build_observations(level.run_counters, level.style_metrics, level.extras);
 	const Dictionary snapshot = level.extras.get("upgrade_snapshot", Variant());
 	const void *argument_ids[] = { level.run_counters.id(), level.style_metrics.id(), level.extras.id(), snapshot.id() };
@@ -106,7 +104,7 @@ TEST_F(BuildObservations, EachSubObservationReadsItsOwnInputs) {
 		double value, confidence;
 	};
 	const Case cases[] = {
-		{ "control speed and active share",
+		{ "control speed and active share, trusted by the control times",
 				{ make_dictionary({ { "control_available_time_s", 180 }, { "control_active_time_s", 10 }, { "control_speed_weighted_sum", 9000 } }),
 						make_dictionary({ { "control_active_pct", 40 } }), {} },
 				"M", 0.47, 0.5 },
@@ -120,7 +118,7 @@ TEST_F(BuildObservations, EachSubObservationReadsItsOwnInputs) {
 		{ "null control speed sum",
 				{ make_dictionary({ { "control_available_time_s", 90 }, { "control_active_time_s", 20 }, { "control_speed_weighted_sum", Variant() } }), {}, {} },
 				"M", 0.0, 1.0 },
-		{ "direction changes",
+		{ "direction-change rate and sharpness blend",
 				{ make_dictionary({ { "control_active_time_s", 30 }, { "control_turn_sample_count", 60 } }),
 						make_dictionary({ { "direction_change_rate_deg_s", 57.5 }, { "direction_change_sharpness_deg", 18.5 } }), {} },
 				"K", 0.5, 1.0 },
@@ -128,17 +126,21 @@ TEST_F(BuildObservations, EachSubObservationReadsItsOwnInputs) {
 				{ make_dictionary({ { "control_active_time_s", 15 }, { "control_turn_sample_count", 60 } }),
 						make_dictionary({ { "direction_change_rate_deg_s", 200 } }), {} },
 				"K", 1.0, 0.5 },
-		{ "fire rate", { make_dictionary({ { "fire_acts_total", 10 } }), make_dictionary({ { "fire_act_rate", 0.825 } }), {} }, "F", 0.49999999999999994, 0.5 },
+		{ "fire rate, trusted by the fire acts", { make_dictionary({ { "fire_acts_total", 10 } }), make_dictionary({ { "fire_act_rate", 0.825 } }), {} }, "F", 0.49999999999999994, 0.5 },
 		// Presence: a null rate has no effect at all.
 		{ "null fire rate", { make_dictionary({ { "fire_acts_total", 20 } }), make_dictionary({ { "fire_act_rate", Variant() } }), {} }, "F", 0.5, 0.0 },
 		{ "short fire interval", { make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 0.5 } }), {} }, "F", 1.0, 1.0 },
 		{ "long fire interval", { make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 4 } }), {} }, "F", 0.0, 1.0 },
-		{ "irregular firing",
+		{ "irregularity is the deviation relative to the mean interval",
 				{ make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 2 }, { "fire_interval_sd_s", 1 } }), {} },
 				"R", 0.4444444444444445, 1.0 },
 		{ "a tiny mean interval is divided as 0.000001",
 				{ make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 0.0000005 }, { "fire_interval_sd_s", 0.0000005 } }), {} },
 				"R", 0.4444444444444445, 1.0 },
+		// With two intervals the interval confidence is 2 / 15.
+		{ "two intervals are the fewest that show an irregularity",
+				{ make_dictionary({ { "fire_act_interval_count", 2 } }), make_dictionary({ { "fire_interval_mean_s", 2 }, { "fire_interval_sd_s", 1 } }), {} },
+				"R", 0.4444444444444445, 0.13333333333333333 },
 		{ "one interval is no irregularity",
 				{ make_dictionary({ { "fire_act_interval_count", 1 } }), make_dictionary({ { "fire_interval_mean_s", 2 }, { "fire_interval_sd_s", 1 } }), {} },
 				"R", 0.5, 0.0 },
@@ -146,19 +148,19 @@ TEST_F(BuildObservations, EachSubObservationReadsItsOwnInputs) {
 				{ make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 0 }, { "fire_interval_sd_s", 1 } }), {} },
 				"R", 0.5, 0.0 },
 		{ "no deviation is no irregularity", { make_dictionary({ { "fire_act_interval_count", 15 } }), make_dictionary({ { "fire_interval_mean_s", 2 } }), {} }, "R", 0.5, 0.0 },
-		{ "two act kinds",
+		{ "two equal act kinds give part of the variety",
 				{ make_dictionary({ { "fire_acts_total", 15 } }),
 						make_dictionary({ { "single_act_share_pct", 50 }, { "pattern_act_share_pct", 50 }, { "radial_act_share_pct", 0 } }), {} },
 				"D", 0.6309297535714574, 0.5 },
-		{ "three equal act kinds",
+		{ "three equal act kinds give the full variety",
 				{ make_dictionary({ { "fire_acts_total", 15 } }),
 						make_dictionary({ { "single_act_share_pct", 20 }, { "pattern_act_share_pct", 20 }, { "radial_act_share_pct", 20 } }), {} },
 				"D", 1.0, 0.5 },
-		{ "one act kind",
+		{ "one act kind is no variety",
 				{ make_dictionary({ { "fire_acts_total", 15 } }),
 						make_dictionary({ { "single_act_share_pct", 0 }, { "pattern_act_share_pct", 70 }, { "radial_act_share_pct", 0 } }), {} },
 				"D", 0.0, 0.5 },
-		{ "no acts",
+		{ "no acts give no variety and no confidence",
 				{ make_dictionary({ { "fire_acts_total", 15 } }),
 						make_dictionary({ { "single_act_share_pct", 0 }, { "pattern_act_share_pct", 0 }, { "radial_act_share_pct", 0 } }), {} },
 				"D", 0.5, 0.0 },
@@ -168,13 +170,13 @@ TEST_F(BuildObservations, EachSubObservationReadsItsOwnInputs) {
 		{ "negative accuracy reads as 0 and keeps its confidence",
 				{ make_dictionary({ { "spikes_fired", 30 } }), make_dictionary({ { "accuracy_pct", -20 } }), {} }, "A", 0.0, 1.0 },
 		{ "accuracy above the scale", { make_dictionary({ { "spikes_fired", 30 } }), make_dictionary({ { "accuracy_pct", 150 } }), {} }, "A", 1.0, 1.0 },
-		{ "directed accuracy",
+		{ "directed accuracy, trusted by the directed releases",
 				{ make_dictionary({ { "field_directed_release_hits", 2 }, { "field_directed_release_misses", 3 } }), make_dictionary({ { "field_directed_accuracy_pct", 40 } }), {} },
 				"A", 0.4, 0.5 },
-		{ "ricochet style", { make_dictionary({ { "spikes_hit", 20 } }), make_dictionary({ { "ricochet_style_pct", 10 } }), {} }, "B", 0.3, 1.0 },
+		{ "ricochet style over a third of all hits", { make_dictionary({ { "spikes_hit", 20 } }), make_dictionary({ { "ricochet_style_pct", 10 } }), {} }, "B", 0.3, 1.0 },
 		{ "ricochet style beyond a third", { make_dictionary({ { "spikes_hit", 45 } }), make_dictionary({ { "ricochet_style_pct", 33.4 } }), {} }, "B", 1.0, 1.0 },
 		{ "ricochet confidence from hits", { make_dictionary({ { "spikes_hit", 10 } }), make_dictionary({ { "ricochet_style_pct", 10 } }), {} }, "B", 0.3, 0.5 },
-		{ "radial charge", { make_dictionary({ { "fire_acts_radial", 3 } }), make_dictionary({ { "radial_charge_mean_pct", 58 } }), {} }, "H", 0.58, 0.5 },
+		{ "radial charge, trusted by the radial acts", { make_dictionary({ { "fire_acts_radial", 3 } }), make_dictionary({ { "radial_charge_mean_pct", 58 } }), {} }, "H", 0.58, 0.5 },
 		// Readings whose result differs in the last bit when a division by a
 		// constant is taken as a multiplication by its reciprocal.
 		{ "rate divided by 105",

@@ -83,7 +83,7 @@ TEST(ScriptInterface, TheClassDeclaresNoPropertyOfItsOwn) {
 	}
 }
 
-TEST(ScriptInterface, ContractIsOneFixedStringOfSixtyFourLowerCaseHexDigits) {
+TEST(ScriptInterface, ContractIsThePinnedFingerprintOfSixtyFourLowerCaseHexDigits) {
 	Ref<ZelkFormulaCore> first;
 	first.instantiate();
 	Ref<ZelkFormulaCore> second;
@@ -98,6 +98,9 @@ TEST(ScriptInterface, ContractIsOneFixedStringOfSixtyFourLowerCaseHexDigits) {
 	EXPECT_TRUE(first->contract() == fingerprint);
 	EXPECT_TRUE(second->contract() == fingerprint);
 	EXPECT_TRUE(Variant(call_bound("contract", {})) == Variant(fingerprint));
+	// The fingerprint is the module's contract with its callers: it changes
+	// only on purpose, and this line with it.
+	EXPECT_STREQ(fingerprint.utf8().get_data(), "6bae14f56606b8d9033c3e3191b2a051b12f8754ae9dec0f0d3dbb1c74026744");
 }
 
 TEST(ScriptInterface, BindingConvertsArgumentsToTheDeclaredTypes) {

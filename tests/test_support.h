@@ -6,12 +6,12 @@
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "result_keys.h"
 #include "variant_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -22,10 +22,6 @@
 // returns its numbers in.
 inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double INF = std::numeric_limits<double>::infinity();
-
-// The six traits in the module's table order: every dictionary of traits the
-// module returns keeps its keys in this order, and the tests check that.
-inline const std::vector<std::string> TRAIT_NAMES = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
 
 // Builds an input dictionary in one expression; entries are written in the
 // order given, which is the key order the module then reads and returns.
@@ -112,4 +108,35 @@ inline Dictionary realistic_style_metrics() {
 
 inline Dictionary realistic_extras() {
 	return make_dictionary({ { "upgrade_snapshot", make_dictionary({ { "field_duration", 40 } }) } });
+}
+
+inline Dictionary realistic_profile() {
+	const Dictionary traits = make_dictionary({
+			{ "aggression", 55.0 },
+			{ "contact", 31.0 },
+			{ "curiosity", 72.0 },
+			{ "caution", 12.0 },
+			{ "playfulness", 44.0 },
+			{ "resourcefulness", 26.0 },
+	});
+	return make_dictionary({ { "traits", traits } });
+}
+
+// resolve's five arguments, by role.
+struct ResolveInputs {
+	Dictionary profile;
+	Dictionary style_metrics;
+	Dictionary run_counters;
+	Dictionary extras;
+	String outcome;
+};
+
+// A copy that shares no dictionary with the inputs, to compare them with after a call.
+inline ResolveInputs deep_copy(const ResolveInputs &p_inputs) {
+	return { p_inputs.profile.duplicate(true), p_inputs.style_metrics.duplicate(true), p_inputs.run_counters.duplicate(true), p_inputs.extras.duplicate(true), p_inputs.outcome };
+}
+
+// The realistic level as a whole: four of its twenty enemies remain.
+inline ResolveInputs realistic_level() {
+	return { realistic_profile(), realistic_style_metrics(), realistic_run_counters(), realistic_extras(), "completed" };
 }

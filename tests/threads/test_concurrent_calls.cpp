@@ -13,73 +13,7 @@
 
 namespace {
 
-struct Level {
-	Dictionary profile;
-	Dictionary style_metrics;
-	Dictionary run_counters;
-	Dictionary extras;
-	String outcome = "level_completed";
-};
-
-Level make_level() {
-	Level level;
-	Dictionary traits;
-	const char *names[] = { "aggression", "contact", "curiosity", "caution", "playfulness", "resourcefulness" };
-	const double values[] = { 62.0, 41.0, 55.0, 28.0, 47.0, 12.0 };
-	for (int i = 0; i < 6; i++) {
-		traits[names[i]] = values[i];
-	}
-	level.profile["traits"] = traits;
-
-	const struct {
-		const char *key;
-		double value;
-	} metrics[] = {
-		{ "control_active_pct", 72.5 }, { "direction_change_rate_deg_s", 48.0 },
-		{ "direction_change_sharpness_deg", 17.5 }, { "fire_act_rate", 0.85 },
-		{ "fire_interval_mean_s", 1.2 }, { "fire_interval_sd_s", 0.55 },
-		{ "single_act_share_pct", 55.0 }, { "pattern_act_share_pct", 30.0 },
-		{ "radial_act_share_pct", 15.0 }, { "accuracy_pct", 64.0 },
-		{ "field_directed_accuracy_pct", 71.0 }, { "ricochet_style_pct", 12.4 },
-		{ "radial_charge_mean_pct", 58.0 }, { "field_voluntary_hold_mean_s", 6.5 },
-		{ "field_mean_act_duration_s", 4.0 },
-	};
-	for (const auto &metric : metrics) {
-		level.style_metrics[metric.key] = metric.value;
-	}
-
-	const struct {
-		const char *key;
-		double value;
-	} counters[] = {
-		{ "control_available_time_s", 240.0 }, { "control_active_time_s", 174.0 },
-		{ "control_speed_weighted_sum", 15800.0 }, { "control_turn_sample_count", 900.0 },
-		{ "fire_acts_total", 96.0 }, { "fire_act_interval_count", 95.0 }, { "spikes_fired", 310.0 },
-		{ "field_directed_release_hits", 14.0 }, { "field_directed_release_misses", 6.0 },
-		{ "spikes_hit", 198.0 }, { "field_voluntary_hold_count", 9.0 }, { "field_acts_total", 21.0 },
-		{ "field_energy_depleted_acts", 1.0 }, { "field_forced_implosion_acts", 0.0 },
-		{ "field_electric_overload_acts", 0.0 }, { "fire_acts_radial", 14.0 },
-	};
-	for (const auto &counter : counters) {
-		level.run_counters[counter.key] = counter.value;
-	}
-	Dictionary initial;
-	initial[0] = 12;
-	initial[1] = 8;
-	initial[3] = 4;
-	Dictionary remaining;
-	remaining[1] = 1;
-	level.run_counters["initial_enemy_counts"] = initial;
-	level.run_counters["remaining_enemy_counts"] = remaining;
-	level.run_counters["objective_cleared"] = true;
-
-	Dictionary snapshot;
-	snapshot["field_duration"] = 40;
-	level.extras["upgrade_snapshot"] = snapshot;
-	return level;
-}
-
-std::vector<Variant> call_everything(ZelkFormulaCore *p_core, const Level &p_level) {
+std::vector<Variant> call_everything(ZelkFormulaCore *p_core, const ResolveInputs &p_level) {
 	Ref<RandomNumberGenerator> rng;
 	rng.instantiate();
 	rng->set_seed(4242);
@@ -95,8 +29,8 @@ std::vector<Variant> call_everything(ZelkFormulaCore *p_core, const Level &p_lev
 } // namespace
 
 TEST(ConcurrentCalls, EveryThreadGetsTheSingleThreadedResults) {
-	const Level level = make_level();
-	const Level untouched = { level.profile.duplicate(true), level.style_metrics.duplicate(true), level.run_counters.duplicate(true), level.extras.duplicate(true), level.outcome };
+	const ResolveInputs level = realistic_level();
+	const ResolveInputs untouched = deep_copy(level);
 	Ref<ZelkFormulaCore> shared_core = Object::cast_to<ZelkFormulaCore>(ClassDB::instantiate("ZelkFormulaCore"));
 	const std::vector<Variant> expected = call_everything(shared_core.ptr(), level);
 
