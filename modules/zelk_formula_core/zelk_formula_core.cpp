@@ -5,9 +5,7 @@
 #include "core/object/class_db.h"
 #include "core/variant/array.h"
 
-// The six traits in their fixed order. Creation writes them in this order and
-// resolution walks this table in step with the weight table, so neither table
-// may be reordered without the other.
+// The six traits in their fixed order, which creation and resolution write.
 static const int TRAIT_COUNT = 6;
 static const String TRAIT_NAMES[TRAIT_COUNT] = {
 	"aggression",
@@ -19,11 +17,13 @@ static const String TRAIT_NAMES[TRAIT_COUNT] = {
 };
 
 // The value ranges a rolled trait can fall in, both ends included.
+namespace {
 enum TraitBand {
 	BAND_DOMINANT,
 	BAND_SECONDARY,
 	BAND_LOW,
 };
+} // namespace
 static const int BAND_LOWEST[] = { 50, 25, 0 };
 static const int BAND_HIGHEST[] = { 80, 50, 15 };
 
@@ -105,7 +105,7 @@ static const String CONFIDENCE_KEY = "confidence";
 // be missing or hold a value of any type; the readers turn that into a fixed
 // default instead of an error.
 
-Dictionary get_dictionary(const Dictionary &p_source, const String &p_key) {
+Dictionary ZelkFormulaCore::get_dictionary(const Dictionary &p_source, const String &p_key) {
 	const Variant stored = p_source.get(p_key, Variant());
 	if (stored.get_type() == Variant::DICTIONARY) {
 		// The caller's own dictionary, shared rather than copied: callers only
@@ -125,7 +125,7 @@ static double non_negative_float(const Variant &p_stored) {
 	return number > 0.0 ? number : 0.0;
 }
 
-double get_non_negative(const Dictionary &p_source, const String &p_key) {
+double ZelkFormulaCore::get_non_negative(const Dictionary &p_source, const String &p_key) {
 	return non_negative_float(p_source.get(p_key, Variant()));
 }
 
@@ -143,6 +143,9 @@ static double bound(double p_number, double p_lowest, double p_highest) {
 
 // A reading while it is being weighed. Scripts see readings as dictionaries;
 // the style observations weigh them as plain numbers, with the same arithmetic.
+// The module's types stay in an unnamed namespace, so that nothing built from
+// them is visible outside this file.
+namespace {
 struct Observation {
 	double value;
 	double weight;
@@ -153,6 +156,7 @@ struct CombinedObservation {
 	double value;
 	double confidence;
 };
+} // namespace
 
 static Observation bounded_observation(double p_value, double p_weight, double p_confidence) {
 	// The weight only ranks the reading within its combination; it is not limited.
@@ -167,12 +171,13 @@ static Dictionary observation_dictionary(const Observation &p_observation) {
 	return observation;
 }
 
-Dictionary make_observation(double p_value, double p_weight, double p_confidence) {
+Dictionary ZelkFormulaCore::make_observation(double p_value, double p_weight, double p_confidence) {
 	return observation_dictionary(bounded_observation(p_value, p_weight, p_confidence));
 }
 
 // The weighted sum, the total weight and the highest confidence of a list of
 // readings, taken in list order.
+namespace {
 class ObservationBlend {
 	double weighted_sum = 0.0;
 	double total_weight = 0.0;
@@ -192,6 +197,7 @@ public:
 		return { total_weight > 0.0 ? weighted_sum / total_weight : 0.5, highest_confidence };
 	}
 };
+} // namespace
 
 static Dictionary combined_dictionary(const CombinedObservation &p_combined) {
 	Dictionary combined;
@@ -200,7 +206,7 @@ static Dictionary combined_dictionary(const CombinedObservation &p_combined) {
 	return combined;
 }
 
-Dictionary combine_observations(std::initializer_list<Dictionary> p_observations) {
+Dictionary ZelkFormulaCore::combine_observations(std::initializer_list<Dictionary> p_observations) {
 	ObservationBlend blend;
 	for (const Dictionary &observation : p_observations) {
 		const double weight = observation[WEIGHT_KEY];
@@ -227,7 +233,7 @@ static Observation percentage_observation(const Dictionary &p_source, const Stri
 	return bounded_observation(non_negative_float(stored) / p_scale, p_weight, confidence);
 }
 
-Dictionary observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale) {
+Dictionary ZelkFormulaCore::observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale) {
 	return observation_dictionary(percentage_observation(p_source, p_key, p_weight, p_confidence, p_scale));
 }
 
@@ -249,16 +255,35 @@ static int64_t saturating_add(int64_t p_total, int64_t p_count) {
 	return p_total + p_count;
 }
 
-int64_t sum_enemy_counts(const Dictionary &p_counts) {
+// Codes and counts are read as the engine reads an integer, except that a
+// float is converted here: the engine's conversion is a plain cast, which for
+// NaN, the infinities and floats beyond the 64-bit range is undefined and gives
+// different numbers on different processors. Here every such float reads as
+// the most negative integer, on every platform, so such a key is never counted
+// and such a count adds nothing.
+static int64_t enemy_integer(const Variant &p_stored) {
+	if (p_stored.get_type() != Variant::FLOAT) {
+		return int64_t(p_stored);
+	}
+	const double number = p_stored;
+	// Truncation toward zero fits exactly from -2^63 up to below 2^63; a NaN
+	// fails both tests.
+	if (number >= -0x1p63 && number < 0x1p63) {
+		return int64_t(number);
+	}
+	return INT64_MIN;
+}
+
+int64_t ZelkFormulaCore::sum_enemy_counts(const Dictionary &p_counts) {
 	int64_t total = 0;
 	const Array keys = p_counts.keys();
 	for (int index = 0; index < keys.size(); index++) {
 		const Variant &key = keys[index];
-		if (!is_counted_enemy_code(int64_t(key))) {
+		if (!is_counted_enemy_code(enemy_integer(key))) {
 			continue;
 		}
 		// Looked up by the key itself: keys with the same code are each counted.
-		const int64_t count = p_counts[key];
+		const int64_t count = enemy_integer(p_counts[key]);
 		total = saturating_add(total, count > 0 ? count : 0);
 	}
 	return total;
@@ -302,6 +327,7 @@ static double clearance_limit(double p_ratio) {
 	return limit > UNSUCCESSFUL_CLEARANCE_LIMIT_HIGHEST ? UNSUCCESSFUL_CLEARANCE_LIMIT_HIGHEST : limit;
 }
 
+namespace {
 struct Clearance {
 	double ratio;
 	double limit;
@@ -309,10 +335,11 @@ struct Clearance {
 	int64_t initial;
 	int64_t remaining;
 };
+} // namespace
 
 static Clearance measure_clearance(const Dictionary &p_run_counters, const String &p_outcome) {
-	const int64_t initial = sum_enemy_counts(get_dictionary(p_run_counters, INITIAL_ENEMY_COUNTS_KEY));
-	const int64_t remaining = sum_enemy_counts(get_dictionary(p_run_counters, REMAINING_ENEMY_COUNTS_KEY));
+	const int64_t initial = ZelkFormulaCore::sum_enemy_counts(ZelkFormulaCore::get_dictionary(p_run_counters, INITIAL_ENEMY_COUNTS_KEY));
+	const int64_t remaining = ZelkFormulaCore::sum_enemy_counts(ZelkFormulaCore::get_dictionary(p_run_counters, REMAINING_ENEMY_COUNTS_KEY));
 	if (initial <= 0) {
 		// A level without enemies earns no move at all.
 		return { 0.0, 0.0, false, initial, remaining };
@@ -399,10 +426,12 @@ static const String FIELD_DURATION_KEY = "field_duration";
 
 // A style reading that is used both for its number and for whether it was
 // given at all; a key that holds null counts as not given.
+namespace {
 struct StyleReading {
 	double number;
 	bool present;
 };
+} // namespace
 
 static StyleReading read_style(const Dictionary &p_source, const String &p_key) {
 	const Variant stored = p_source.get(p_key, Variant());
@@ -411,6 +440,7 @@ static StyleReading read_style(const Dictionary &p_source, const String &p_key) 
 
 // The inputs of the style observations, with the quantities that several of
 // them share computed once.
+namespace {
 struct StyleInputs {
 	const Dictionary &run_counters;
 	const Dictionary &style_metrics;
@@ -423,12 +453,13 @@ struct StyleInputs {
 	double interval_confidence;
 	StyleReading interval_mean;
 };
+} // namespace
 
 static StyleInputs gather_style_inputs(const Dictionary &p_run_counters, const Dictionary &p_style_metrics, const Dictionary &p_extras) {
-	const double available = get_non_negative(p_run_counters, CONTROL_AVAILABLE_TIME_KEY);
-	const double active = get_non_negative(p_run_counters, CONTROL_ACTIVE_TIME_KEY);
-	const double turn_samples = get_non_negative(p_run_counters, CONTROL_TURN_SAMPLE_COUNT_KEY);
-	const double interval_count = get_non_negative(p_run_counters, FIRE_ACT_INTERVAL_COUNT_KEY);
+	const double available = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_AVAILABLE_TIME_KEY);
+	const double active = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_ACTIVE_TIME_KEY);
+	const double turn_samples = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_TURN_SAMPLE_COUNT_KEY);
+	const double interval_count = ZelkFormulaCore::get_non_negative(p_run_counters, FIRE_ACT_INTERVAL_COUNT_KEY);
 	return {
 		p_run_counters,
 		p_style_metrics,
@@ -436,7 +467,7 @@ static StyleInputs gather_style_inputs(const Dictionary &p_run_counters, const D
 		available,
 		lesser(1.0, lesser(available / 90.0, active / 20.0)),
 		lesser(1.0, lesser(active / 30.0, turn_samples / 60.0)),
-		get_non_negative(p_run_counters, FIRE_ACTS_TOTAL_KEY),
+		ZelkFormulaCore::get_non_negative(p_run_counters, FIRE_ACTS_TOTAL_KEY),
 		interval_count,
 		lesser(interval_count / 15.0, 1.0),
 		read_style(p_style_metrics, FIRE_INTERVAL_MEAN_KEY),
@@ -450,7 +481,7 @@ static CombinedObservation observe_steering(const StyleInputs &p_inputs) {
 	// to divide by).
 	double control_speed = 0.0;
 	if (p_inputs.available_control_time > 0.0) {
-		control_speed = (get_non_negative(p_inputs.run_counters, CONTROL_SPEED_WEIGHTED_SUM_KEY) / p_inputs.available_control_time) / 100.0;
+		control_speed = (ZelkFormulaCore::get_non_negative(p_inputs.run_counters, CONTROL_SPEED_WEIGHTED_SUM_KEY) / p_inputs.available_control_time) / 100.0;
 	}
 	// Tested with has: a sum that is there but null is a measured speed of 0.
 	const double control_speed_confidence = p_inputs.run_counters.has(CONTROL_SPEED_WEIGHTED_SUM_KEY) ? p_inputs.control_confidence : 0.0;
@@ -540,8 +571,8 @@ static CombinedObservation observe_act_variety(const StyleInputs &p_inputs) {
 
 // A: overall accuracy and the accuracy of directed field releases.
 static CombinedObservation observe_accuracy(const StyleInputs &p_inputs) {
-	const double spikes_fired = get_non_negative(p_inputs.run_counters, SPIKES_FIRED_KEY);
-	const double directed_releases = get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_MISSES_KEY) + get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_HITS_KEY);
+	const double spikes_fired = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, SPIKES_FIRED_KEY);
+	const double directed_releases = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_MISSES_KEY) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_HITS_KEY);
 	return combine({
 			percentage_observation(p_inputs.style_metrics, ACCURACY_PCT_KEY, 0.7, lesser(spikes_fired / 30.0, 1.0), 100.0),
 			percentage_observation(p_inputs.style_metrics, FIELD_DIRECTED_ACCURACY_PCT_KEY, 0.3, lesser(directed_releases / 10.0, 1.0), 100.0),
@@ -553,7 +584,7 @@ static const double RICOCHET_STYLE_SCALE = 33.333333333333336;
 
 // B: the share of ricochet style.
 static CombinedObservation observe_ricochet_style(const StyleInputs &p_inputs) {
-	const double spikes_hit = get_non_negative(p_inputs.run_counters, SPIKES_HIT_KEY);
+	const double spikes_hit = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, SPIKES_HIT_KEY);
 	return combine({
 			percentage_observation(p_inputs.style_metrics, RICOCHET_STYLE_PCT_KEY, 1.0, lesser(spikes_hit / 20.0, 1.0), RICOCHET_STYLE_SCALE),
 	});
@@ -562,25 +593,25 @@ static CombinedObservation observe_ricochet_style(const StyleInputs &p_inputs) {
 // The longest field act that the upgrades allow sets the scale of a hold: 10 s
 // without upgrades, up to 30 s.
 static double hold_duration_scale(const Dictionary &p_upgrade_snapshot) {
-	return 10.0 + (lesser(get_non_negative(p_upgrade_snapshot, FIELD_DURATION_KEY), 100.0) * 20.0) / 100.0;
+	return 10.0 + (lesser(ZelkFormulaCore::get_non_negative(p_upgrade_snapshot, FIELD_DURATION_KEY), 100.0) * 20.0) / 100.0;
 }
 
 // H: mean radial charge, and the mean voluntary field hold.
 static CombinedObservation observe_charging_and_holding(const StyleInputs &p_inputs) {
-	const double radial_acts = get_non_negative(p_inputs.run_counters, FIRE_ACTS_RADIAL_KEY);
+	const double radial_acts = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIRE_ACTS_RADIAL_KEY);
 
-	const Dictionary upgrade_snapshot = get_dictionary(p_inputs.extras, UPGRADE_SNAPSHOT_KEY);
+	const Dictionary upgrade_snapshot = ZelkFormulaCore::get_dictionary(p_inputs.extras, UPGRADE_SNAPSHOT_KEY);
 	const String *hold_key = &FIELD_VOLUNTARY_HOLD_MEAN_KEY;
 	double hold_count;
 	if (p_inputs.run_counters.has(FIELD_VOLUNTARY_HOLD_COUNT_KEY)) {
-		hold_count = get_non_negative(p_inputs.run_counters, FIELD_VOLUNTARY_HOLD_COUNT_KEY);
+		hold_count = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_VOLUNTARY_HOLD_COUNT_KEY);
 	} else {
 		// Without hold counts the mean field act stands in for the hold, and
 		// only while no act ended abnormally, since those were not held by
 		// choice.
 		hold_key = &FIELD_MEAN_ACT_DURATION_KEY;
-		const double abnormal_acts = (get_non_negative(p_inputs.run_counters, FIELD_ENERGY_DEPLETED_ACTS_KEY) + get_non_negative(p_inputs.run_counters, FIELD_FORCED_IMPLOSION_ACTS_KEY)) + get_non_negative(p_inputs.run_counters, FIELD_ELECTRIC_OVERLOAD_ACTS_KEY);
-		hold_count = abnormal_acts <= 0.0 ? get_non_negative(p_inputs.run_counters, FIELD_ACTS_TOTAL_KEY) : 0.0;
+		const double abnormal_acts = (ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ENERGY_DEPLETED_ACTS_KEY) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_FORCED_IMPLOSION_ACTS_KEY)) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ELECTRIC_OVERLOAD_ACTS_KEY);
+		hold_count = abnormal_acts <= 0.0 ? ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ACTS_TOTAL_KEY) : 0.0;
 	}
 	// Without the field duration the scale of a hold is unknown.
 	const double hold_confidence = upgrade_snapshot.has(FIELD_DURATION_KEY) ? lesser(hold_count / 6.0, 1.0) : 0.0;
@@ -593,8 +624,9 @@ static CombinedObservation observe_charging_and_holding(const StyleInputs &p_inp
 
 // The style observations in the order the result holds them; each code is
 // built by the function at the same position.
-typedef CombinedObservation (*StyleObserver)(const StyleInputs &p_inputs);
 static const int STYLE_CODE_COUNT = 8;
+namespace {
+typedef CombinedObservation (*StyleObserver)(const StyleInputs &p_inputs);
 enum StyleCode {
 	STYLE_M,
 	STYLE_K,
@@ -605,6 +637,7 @@ enum StyleCode {
 	STYLE_B,
 	STYLE_H,
 };
+} // namespace
 static const String STYLE_CODES[STYLE_CODE_COUNT] = { "M", "K", "F", "R", "D", "A", "B", "H" };
 static const StyleObserver STYLE_OBSERVERS[STYLE_CODE_COUNT] = {
 	observe_steering,
@@ -682,12 +715,14 @@ static const String CLEARANCE_BUDGET_KEY = "clearance_budget";
 static const String AXIS_DIAGNOSTICS_KEY = "axis_diagnostics";
 
 // The dictionaries that resolve fills, one entry per trait.
+namespace {
 struct TraitAccount {
 	Dictionary traits;
 	Dictionary trait_deltas;
 	Dictionary trait_breakdown;
 	Dictionary axis_diagnostics;
 };
+} // namespace
 
 static void move_trait(int p_trait, const CombinedObservation p_observations[STYLE_CODE_COUNT], double p_limit, TraitAccount &r_account) {
 	const String &name = TRAIT_NAMES[p_trait];
