@@ -195,6 +195,54 @@ TEST_F(ClearanceBudget, TotalsBeyondTheIntegerRangeStopAtTheLimit) {
 	expect_budget(budget_of(counters, "victory"), { 1.0, 1.9, false, INT64_MAX, 1 });
 }
 
+TEST_F(ClearanceBudget, FloatKeysAndCountsBeyondTheIntegerRangeCountAsTheMostNegativeInteger) {
+	// Ten enemies under code 0 with four remaining, and the float either as the
+	// key of five more enemies or as the count under code 1. A float key or
+	// count is truncated toward zero; NaN, the infinities and floats whose
+	// truncation lies beyond the 64-bit range read as -2^63, so as a key it is
+	// skipped and as a count it adds nothing. 9.3e18 lies above 2^63 (about
+	// 9.223e18).
+	struct Totals {
+		int64_t initial;
+		double ratio, limit;
+	};
+	const Totals nothing_added = { 10, 0.6, 1.2 };
+	const Totals five_more_under_code_2 = { 15, 0.7333333333333333, 1.4 };
+	const Totals two_more_under_code_1 = { 12, 0.6666666666666666, 1.3 };
+	struct Case {
+		const char *name;
+		double number;
+		Totals as_key, as_count;
+	};
+	const Case cases[] = {
+		{ "NaN", NaN, nothing_added, nothing_added },
+		{ "infinity", INF, nothing_added, nothing_added },
+		{ "minus infinity", -INF, nothing_added, nothing_added },
+		{ "1e30", 1e30, nothing_added, nothing_added },
+		{ "-1e30", -1e30, nothing_added, nothing_added },
+		{ "9.3e18", 9.3e18, nothing_added, nothing_added },
+		{ "2.9", 2.9, five_more_under_code_2, two_more_under_code_1 },
+	};
+	const auto expect_totals = [this](const Dictionary &p_initial_counts, const Totals &p_totals) {
+		const Dictionary counters = make_dictionary({
+				{ "initial_enemy_counts", p_initial_counts },
+				{ "remaining_enemy_counts", make_dictionary({ { 0, 4 } }) },
+		});
+		expect_budget(budget_of(counters, "victory"), { p_totals.ratio, p_totals.limit, false, p_totals.initial, 4 });
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			SCOPED_TRACE("as a key");
+			expect_totals(make_dictionary({ { 0, 10 }, { c.number, 5 } }), c.as_key);
+		}
+		{
+			SCOPED_TRACE("as a count");
+			expect_totals(make_dictionary({ { 0, 10 }, { 1, c.number } }), c.as_count);
+		}
+	}
+}
+
 TEST(SumEnemyCounts, CountsCodesZeroToEightExceptFive) {
 	// Key to count, in this order: 0 -> 2, 3 -> 1.9, 5 -> 7, 9 -> 4, -1 -> 3,
 	// "2" -> 1, 4 -> -6, "many" -> 2.
@@ -211,9 +259,9 @@ TEST(SumEnemyCounts, CountsCodesZeroToEightExceptFive) {
 	const Dictionary before = counts.duplicate(true);
 	// 2 under code 0, 1 under 3 (1.9 truncated), 1 under 2, nothing for the
 	// negative count under 4, and 2 more under code 0 for the text key.
-	EXPECT_EQ(sum_enemy_counts(counts), 6);
+	EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(counts), 6);
 	EXPECT_TRUE(counts == before);
-	EXPECT_EQ(sum_enemy_counts(Dictionary()), 0);
+	EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(Dictionary()), 0);
 }
 
 TEST(SumEnemyCounts, KeysConvertToCodesByTheEngineIntegerRule) {
@@ -239,13 +287,15 @@ TEST(SumEnemyCounts, KeysConvertToCodesByTheEngineIntegerRule) {
 		{ "infinity", INF, false },
 		{ "minus infinity", -INF, false },
 		{ "beyond the integer range", 1e300, false },
+		{ "-2^63, the lowest float in range", -0x1p63, false },
+		{ "the next float below -2^63", -0x1p63 - 2048, false },
 		{ "code 8", 8, true },
 		{ "code 9", 9, false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		const Dictionary counts = make_dictionary({ { c.key, 3 } });
-		EXPECT_EQ(sum_enemy_counts(counts), c.counted ? 3 : 0);
+		EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(counts), c.counted ? 3 : 0);
 	}
 }
 
@@ -263,22 +313,25 @@ TEST(SumEnemyCounts, CountsConvertByTheEngineIntegerRuleAndNeverSubtract) {
 		{ "NaN", NaN, 0 },
 		{ "infinity", INF, 0 },
 		{ "beyond the integer range", 1e19, 0 },
+		{ "2^63, the lowest float out of range", 0x1p63, 0 },
+		{ "the highest float in range", 0x1p63 - 1024, INT64_MAX - 1023 },
+		{ "minus infinity", -INF, 0 },
 		{ "array", make_array({ 4 }), 0 },
 		{ "null", Variant(), 0 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		const Dictionary counts = make_dictionary({ { 1, 10 }, { 2, c.count } });
-		EXPECT_EQ(sum_enemy_counts(counts), 10 + c.added);
+		EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(counts), 10 + c.added);
 	}
 }
 
 TEST(SumEnemyCounts, KeysWithTheSameCodeAreEachCounted) {
 	const Dictionary counts = make_dictionary({ { 2, 1 }, { "2", 10 }, { 2.5, 100 }, { 2.0, 1000 } });
-	EXPECT_EQ(sum_enemy_counts(counts), 1111);
+	EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(counts), 1111);
 }
 
 TEST(SumEnemyCounts, ATotalBeyondTheIntegerRangeStaysAtTheLargest) {
 	const Dictionary counts = make_dictionary({ { 0, INT64_MAX }, { 1, 5 }, { 2, INT64_MAX } });
-	EXPECT_EQ(sum_enemy_counts(counts), INT64_MAX);
+	EXPECT_EQ(ZelkFormulaCore::sum_enemy_counts(counts), INT64_MAX);
 }

@@ -55,8 +55,8 @@ TEST(GetDictionary, AnythingButADictionaryGivesANewEmptyOne) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		const Dictionary before = c.source.duplicate(true);
-		Dictionary first = get_dictionary(c.source, "nested");
-		const Dictionary second = get_dictionary(c.source, "nested");
+		Dictionary first = ZelkFormulaCore::get_dictionary(c.source, "nested");
+		const Dictionary second = ZelkFormulaCore::get_dictionary(c.source, "nested");
 		EXPECT_TRUE(first.is_empty());
 		EXPECT_TRUE(second.is_empty());
 		EXPECT_NE(first.id(), second.id());
@@ -72,7 +72,7 @@ TEST(GetDictionary, ANestedDictionaryIsSharedNotCopied) {
 	const Dictionary nested = make_dictionary({ { "a", 1 } });
 	const Dictionary source = make_dictionary({ { "nested", nested } });
 
-	Dictionary read = get_dictionary(source, "nested");
+	Dictionary read = ZelkFormulaCore::get_dictionary(source, "nested");
 	EXPECT_EQ(read.id(), nested.id());
 	read["b"] = 2;
 	const Dictionary seen_in_source = source.get("nested", Variant());
@@ -116,7 +116,7 @@ TEST(GetNonNegative, ReadsNumbersAndGivesPlusZeroForEverythingElse) {
 			source["reading"] = c.stored;
 		}
 		const Dictionary before = source.duplicate(true);
-		expect_same_double(get_non_negative(source, "reading"), c.expected);
+		expect_same_double(ZelkFormulaCore::get_non_negative(source, "reading"), c.expected);
 		// A stored NaN never compares equal, not even to itself.
 		if (!(c.stored.get_type() == Variant::FLOAT && std::isnan(double(c.stored)))) {
 			EXPECT_TRUE(source == before);
@@ -141,13 +141,13 @@ TEST(MakeObservation, LimitsValueAndConfidenceButNeverTheWeight) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		expect_observation(make_observation(c.value, c.weight, c.confidence), c.expected_value, c.weight, c.expected_confidence);
+		expect_observation(ZelkFormulaCore::make_observation(c.value, c.weight, c.confidence), c.expected_value, c.weight, c.expected_confidence);
 	}
 }
 
 TEST(MakeObservation, EachCallMakesANewDictionary) {
-	const Dictionary first = make_observation(0.5, 1.0, 1.0);
-	const Dictionary second = make_observation(0.5, 1.0, 1.0);
+	const Dictionary first = ZelkFormulaCore::make_observation(0.5, 1.0, 1.0);
+	const Dictionary second = ZelkFormulaCore::make_observation(0.5, 1.0, 1.0);
 	EXPECT_NE(first.id(), second.id());
 }
 
@@ -158,36 +158,36 @@ TEST(CombineObservations, WeighsValuesByWeightTimesConfidence) {
 		double expected_value, expected_confidence;
 	};
 	const Case cases[] = {
-		{ "two readings", { make_observation(0.8, 0.7, 0.5), make_observation(0.2, 0.3, 1.0) }, 0.5230769230769231, 1.0 },
+		{ "two readings", { ZelkFormulaCore::make_observation(0.8, 0.7, 0.5), ZelkFormulaCore::make_observation(0.2, 0.3, 1.0) }, 0.5230769230769231, 1.0 },
 		// The quotient is taken even for one reading: 0.03 comes back one bit lower.
-		{ "one reading divided", { make_observation(0.03, 0.3, 0.01) }, 0.029999999999999995, 0.01 },
-		{ "no confidence anywhere", { make_observation(0.9, 0.7, 0.0), make_observation(0.1, 0.3, 0.0) }, 0.5, 0.0 },
-		{ "zero weight keeps its confidence", { make_observation(0.9, 0.0, 0.9) }, 0.5, 0.9 },
-		{ "negative total weight", { make_observation(0.9, -1.0, 0.5) }, 0.5, 0.5 },
-		{ "NaN total weight", { make_observation(0.9, NaN, 0.5) }, 0.5, 0.5 },
-		{ "highest confidence is kept, not the last", { make_observation(0.4, 0.5, 0.75), make_observation(0.4, 0.5, 0.25) }, 0.4, 0.75 },
+		{ "one reading divided", { ZelkFormulaCore::make_observation(0.03, 0.3, 0.01) }, 0.029999999999999995, 0.01 },
+		{ "no confidence anywhere", { ZelkFormulaCore::make_observation(0.9, 0.7, 0.0), ZelkFormulaCore::make_observation(0.1, 0.3, 0.0) }, 0.5, 0.0 },
+		{ "zero weight keeps its confidence", { ZelkFormulaCore::make_observation(0.9, 0.0, 0.9) }, 0.5, 0.9 },
+		{ "negative total weight", { ZelkFormulaCore::make_observation(0.9, -1.0, 0.5) }, 0.5, 0.5 },
+		{ "NaN total weight", { ZelkFormulaCore::make_observation(0.9, NaN, 0.5) }, 0.5, 0.5 },
+		{ "highest confidence is kept, not the last", { ZelkFormulaCore::make_observation(0.4, 0.5, 0.75), ZelkFormulaCore::make_observation(0.4, 0.5, 0.25) }, 0.4, 0.75 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		Dictionary combined;
 		if (c.observations.size() == 1) {
-			combined = combine_observations({ c.observations[0] });
+			combined = ZelkFormulaCore::combine_observations({ c.observations[0] });
 		} else {
-			combined = combine_observations({ c.observations[0], c.observations[1] });
+			combined = ZelkFormulaCore::combine_observations({ c.observations[0], c.observations[1] });
 		}
 		expect_combined(combined, c.expected_value, c.expected_confidence);
 	}
 }
 
 TEST(CombineObservations, AnEmptyListGivesTheMidpointWithoutConfidence) {
-	expect_combined(combine_observations({}), 0.5, 0.0);
+	expect_combined(ZelkFormulaCore::combine_observations({}), 0.5, 0.0);
 }
 
 TEST(CombineObservations, AMissingEntryReadsAsZeroWithTheLookupsReport) {
 	const Dictionary without_value = make_dictionary({ { "weight", 1.0 }, { "confidence", 1.0 } });
 	ErrorCapture errors;
 
-	const Dictionary combined = combine_observations({ without_value });
+	const Dictionary combined = ZelkFormulaCore::combine_observations({ without_value });
 	// The missing value weighs in as 0.0, not as the midpoint of an empty total.
 	expect_combined(combined, 0.0, 1.0);
 	ASSERT_EQ(errors.reports.size(), 1u);
@@ -203,7 +203,7 @@ TEST(CombineObservations, ReadsEntriesOfOtherTypesAsFloatsAndLeavesThemAlone) {
 	const Dictionary first_before = first.duplicate(true);
 	const Dictionary second_before = second.duplicate(true);
 
-	const Dictionary combined = combine_observations({ first, second });
+	const Dictionary combined = ZelkFormulaCore::combine_observations({ first, second });
 	// (1 × 3 + 0.5 × 1) / (3 + 1)
 	expect_combined(combined, 0.875, 1.0);
 	EXPECT_TRUE(first == first_before);
@@ -236,7 +236,7 @@ TEST(ObservePercentage, ScalesAPresentReadingAndDistrustsAMissingOne) {
 			source["pct"] = c.stored;
 		}
 		const Dictionary before = source.duplicate(true);
-		expect_observation(observe_percentage(source, "pct", 0.3, c.confidence, c.scale), c.expected_value, 0.3, c.expected_confidence);
+		expect_observation(ZelkFormulaCore::observe_percentage(source, "pct", 0.3, c.confidence, c.scale), c.expected_value, 0.3, c.expected_confidence);
 		EXPECT_TRUE(source == before);
 	}
 }

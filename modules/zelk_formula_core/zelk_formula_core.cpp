@@ -5,73 +5,73 @@
 #include "core/object/class_db.h"
 #include "core/variant/array.h"
 
-// The six traits in their fixed order. Creation writes them in this order and
-// resolution walks this table in step with the weight table, so neither table
-// may be reordered without the other.
-static const int TRAIT_COUNT = 6;
-static const String TRAIT_NAMES[TRAIT_COUNT] = {
-	"aggression",
-	"contact",
-	"curiosity",
-	"caution",
-	"playfulness",
-	"resourcefulness",
+#include <cmath>
+#include <iterator>
+
+// Nothing but the class and the module's entries is visible outside this file.
+namespace {
+
+// The style observations, in the order the result holds them.
+enum StyleCode {
+	STYLE_STEERING,
+	STYLE_DIRECTION_CHANGES,
+	STYLE_FIRING_TEMPO,
+	STYLE_FIRING_IRREGULARITY,
+	STYLE_ACT_VARIETY,
+	STYLE_ACCURACY,
+	STYLE_RICOCHET,
+	STYLE_CHARGING_AND_HOLDING,
+	STYLE_CODE_COUNT,
 };
 
-// The value ranges a rolled trait can fall in, both ends included.
-enum TraitBand {
-	BAND_DOMINANT,
-	BAND_SECONDARY,
-	BAND_LOW,
+// A style observation that pulls a trait, with its weight: a negative weight
+// makes a high style value pull the trait down.
+struct TraitPull {
+	StyleCode style;
+	double weight;
 };
-static const int BAND_LOWEST[] = { 50, 25, 0 };
-static const int BAND_HIGHEST[] = { 80, 50, 15 };
 
-// How many traits go to the dominant and secondary bands (the rest are low):
-// the first pattern whose bound lies above the draw, else the last one.
-static const int PATTERN_COUNT = 3;
-static const double PATTERN_DRAW_BELOW[PATTERN_COUNT] = { 0.6, 0.8, 1.0 };
-static const int PATTERN_DOMINANT[PATTERN_COUNT] = { 2, 1, 2 };
-static const int PATTERN_SECONDARY[PATTERN_COUNT] = { 2, 3, 3 };
+const int PULLS_PER_TRAIT = 3;
+struct Trait {
+	String name;
+	TraitPull pulls[PULLS_PER_TRAIT];
+};
 
-static const char CONTRACT_FINGERPRINT[] = "6bae14f56606b8d9033c3e3191b2a051b12f8754ae9dec0f0d3dbb1c74026744";
+// The six traits, in the fixed order in which creation and resolution write
+// them, each with the three style observations that pull it.
+const int TRAIT_COUNT = 6;
+const Trait TRAITS[TRAIT_COUNT] = {
+	{ "aggression", { { STYLE_STEERING, 0.35 }, { STYLE_FIRING_TEMPO, 0.40 }, { STYLE_CHARGING_AND_HOLDING, -0.25 } } },
+	{ "contact", { { STYLE_DIRECTION_CHANGES, 0.45 }, { STYLE_FIRING_IRREGULARITY, 0.30 }, { STYLE_CHARGING_AND_HOLDING, 0.25 } } },
+	{ "curiosity", { { STYLE_ACT_VARIETY, 0.45 }, { STYLE_RICOCHET, 0.35 }, { STYLE_DIRECTION_CHANGES, 0.20 } } },
+	{ "caution", { { STYLE_ACCURACY, 0.45 }, { STYLE_STEERING, -0.30 }, { STYLE_FIRING_TEMPO, -0.25 } } },
+	{ "playfulness", { { STYLE_FIRING_IRREGULARITY, 0.45 }, { STYLE_RICOCHET, 0.30 }, { STYLE_CHARGING_AND_HOLDING, -0.25 } } },
+	{ "resourcefulness", { { STYLE_CHARGING_AND_HOLDING, 0.45 }, { STYLE_FIRING_IRREGULARITY, -0.30 }, { STYLE_FIRING_TEMPO, 0.25 } } },
+};
 
-void ZelkFormulaCore::_bind_methods() {
-	ClassDB::bind_method(D_METHOD("resolve"), &ZelkFormulaCore::resolve);
-	ClassDB::bind_method(D_METHOD("clearance_budget"), &ZelkFormulaCore::clearance_budget);
-	ClassDB::bind_method(D_METHOD("build_observations"), &ZelkFormulaCore::build_observations);
-	ClassDB::bind_method(D_METHOD("create_traits"), &ZelkFormulaCore::create_traits);
-	ClassDB::bind_method(D_METHOD("contract"), &ZelkFormulaCore::contract);
-}
+// A value range that a rolled trait can fall in, both ends included.
+struct TraitBand {
+	int lowest;
+	int highest;
+};
 
-String ZelkFormulaCore::contract() const {
-	return String(CONTRACT_FINGERPRINT);
-}
+// How many traits a roll puts in the dominant and the secondary band (the rest
+// are low); the patterns and the bands are listed after create_traits.
+struct CreationPattern {
+	double draw_below;
+	int dominant;
+	int secondary;
+};
+const CreationPattern &pick_pattern(double p_draw);
+const TraitBand &band_at(const CreationPattern &p_pattern, int p_position);
 
-static int pick_pattern(double p_draw) {
-	for (int pattern = 0; pattern < PATTERN_COUNT - 1; pattern++) {
-		if (p_draw < PATTERN_DRAW_BELOW[pattern]) {
-			return pattern;
-		}
-	}
-	return PATTERN_COUNT - 1;
-}
-
-static TraitBand band_at(int p_pattern, int p_position) {
-	if (p_position < PATTERN_DOMINANT[p_pattern]) {
-		return BAND_DOMINANT;
-	}
-	if (p_position < PATTERN_DOMINANT[p_pattern] + PATTERN_SECONDARY[p_pattern]) {
-		return BAND_SECONDARY;
-	}
-	return BAND_LOW;
-}
+} // namespace
 
 Dictionary ZelkFormulaCore::create_traits(const Ref<RandomNumberGenerator> &rng) {
 	ERR_FAIL_COND_V(rng.is_null(), Dictionary());
 
 	// randf is single precision; it is widened before the comparisons.
-	const int pattern = pick_pattern(double(rng->randf()));
+	const CreationPattern &pattern = pick_pattern(double(rng->randf()));
 
 	int order[TRAIT_COUNT] = { 0, 1, 2, 3, 4, 5 };
 	for (int i = TRAIT_COUNT - 1; i > 0; i--) {
@@ -86,15 +86,52 @@ Dictionary ZelkFormulaCore::create_traits(const Ref<RandomNumberGenerator> &rng)
 	// Every name is written before any value, so the key order never depends
 	// on the shuffle.
 	Dictionary traits;
-	for (const String &name : TRAIT_NAMES) {
-		traits[name] = 0.0;
+	for (const Trait &trait : TRAITS) {
+		traits[trait.name] = 0.0;
 	}
 	for (int position = 0; position < TRAIT_COUNT; position++) {
-		const TraitBand band = band_at(pattern, position);
-		traits[TRAIT_NAMES[order[position]]] = double(rng->randi_range(BAND_LOWEST[band], BAND_HIGHEST[band]));
+		const TraitBand &band = band_at(pattern, position);
+		traits[TRAITS[order[position]].name] = double(rng->randi_range(band.lowest, band.highest));
 	}
 	return traits;
 }
+
+namespace {
+
+// In the order they are tried; the last one takes every draw, 1 included.
+const CreationPattern CREATION_PATTERNS[] = {
+	{ 0.6, 2, 2 },
+	{ 0.8, 1, 3 },
+	{ INFINITY, 2, 3 },
+};
+
+// The first pattern whose bound lies above the draw.
+const CreationPattern &pick_pattern(double p_draw) {
+	for (const CreationPattern &pattern : CREATION_PATTERNS) {
+		if (p_draw < pattern.draw_below) {
+			return pattern;
+		}
+	}
+	// Only a NaN lies below no bound; randf never draws one.
+	return CREATION_PATTERNS[std::size(CREATION_PATTERNS) - 1];
+}
+
+const TraitBand DOMINANT_BAND = { 50, 80 };
+const TraitBand SECONDARY_BAND = { 25, 50 };
+const TraitBand LOW_BAND = { 0, 15 };
+
+// The bands are dealt out along the shuffled positions, dominant first.
+const TraitBand &band_at(const CreationPattern &p_pattern, int p_position) {
+	if (p_position < p_pattern.dominant) {
+		return DOMINANT_BAND;
+	}
+	if (p_position < p_pattern.dominant + p_pattern.secondary) {
+		return SECONDARY_BAND;
+	}
+	return LOW_BAND;
+}
+
+} // namespace
 
 // Keys are made once: every lookup and every entry written reuses them.
 static const String VALUE_KEY = "value";
@@ -105,7 +142,7 @@ static const String CONFIDENCE_KEY = "confidence";
 // be missing or hold a value of any type; the readers turn that into a fixed
 // default instead of an error.
 
-Dictionary get_dictionary(const Dictionary &p_source, const String &p_key) {
+Dictionary ZelkFormulaCore::get_dictionary(const Dictionary &p_source, const String &p_key) {
 	const Variant stored = p_source.get(p_key, Variant());
 	if (stored.get_type() == Variant::DICTIONARY) {
 		// The caller's own dictionary, shared rather than copied: callers only
@@ -122,27 +159,16 @@ static double non_negative_float(const Variant &p_stored) {
 		return 0.0;
 	}
 	const double number = p_stored;
-	return number > 0.0 ? number : 0.0;
+	return MAX(number, 0.0);
 }
 
-double get_non_negative(const Dictionary &p_source, const String &p_key) {
+double ZelkFormulaCore::get_non_negative(const Dictionary &p_source, const String &p_key) {
 	return non_negative_float(p_source.get(p_key, Variant()));
-}
-
-// The lower bound is tested first, and a NaN fails both tests, so it passes
-// through unchanged.
-static double bound(double p_number, double p_lowest, double p_highest) {
-	if (p_number < p_lowest) {
-		return p_lowest;
-	}
-	if (p_number > p_highest) {
-		return p_highest;
-	}
-	return p_number;
 }
 
 // A reading while it is being weighed. Scripts see readings as dictionaries;
 // the style observations weigh them as plain numbers, with the same arithmetic.
+namespace {
 struct Observation {
 	double value;
 	double weight;
@@ -153,10 +179,11 @@ struct CombinedObservation {
 	double value;
 	double confidence;
 };
+} // namespace
 
 static Observation bounded_observation(double p_value, double p_weight, double p_confidence) {
 	// The weight only ranks the reading within its combination; it is not limited.
-	return { bound(p_value, 0.0, 1.0), p_weight, bound(p_confidence, 0.0, 1.0) };
+	return { CLAMP(p_value, 0.0, 1.0), p_weight, CLAMP(p_confidence, 0.0, 1.0) };
 }
 
 static Dictionary observation_dictionary(const Observation &p_observation) {
@@ -167,12 +194,13 @@ static Dictionary observation_dictionary(const Observation &p_observation) {
 	return observation;
 }
 
-Dictionary make_observation(double p_value, double p_weight, double p_confidence) {
+Dictionary ZelkFormulaCore::make_observation(double p_value, double p_weight, double p_confidence) {
 	return observation_dictionary(bounded_observation(p_value, p_weight, p_confidence));
 }
 
 // The weighted sum, the total weight and the highest confidence of a list of
 // readings, taken in list order.
+namespace {
 class ObservationBlend {
 	double weighted_sum = 0.0;
 	double total_weight = 0.0;
@@ -182,7 +210,7 @@ public:
 	void add(double p_value, double p_weight, double p_confidence) {
 		const double share = p_weight * p_confidence;
 		total_weight = total_weight + share;
-		highest_confidence = highest_confidence > p_confidence ? highest_confidence : p_confidence;
+		highest_confidence = MAX(highest_confidence, p_confidence);
 		weighted_sum = weighted_sum + p_value * share;
 	}
 
@@ -192,6 +220,7 @@ public:
 		return { total_weight > 0.0 ? weighted_sum / total_weight : 0.5, highest_confidence };
 	}
 };
+} // namespace
 
 static Dictionary combined_dictionary(const CombinedObservation &p_combined) {
 	Dictionary combined;
@@ -200,7 +229,7 @@ static Dictionary combined_dictionary(const CombinedObservation &p_combined) {
 	return combined;
 }
 
-Dictionary combine_observations(std::initializer_list<Dictionary> p_observations) {
+Dictionary ZelkFormulaCore::combine_observations(std::initializer_list<Dictionary> p_observations) {
 	ObservationBlend blend;
 	for (const Dictionary &observation : p_observations) {
 		const double weight = observation[WEIGHT_KEY];
@@ -227,7 +256,7 @@ static Observation percentage_observation(const Dictionary &p_source, const Stri
 	return bounded_observation(non_negative_float(stored) / p_scale, p_weight, confidence);
 }
 
-Dictionary observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale) {
+Dictionary ZelkFormulaCore::observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale) {
 	return observation_dictionary(percentage_observation(p_source, p_key, p_weight, p_confidence, p_scale));
 }
 
@@ -249,17 +278,36 @@ static int64_t saturating_add(int64_t p_total, int64_t p_count) {
 	return p_total + p_count;
 }
 
-int64_t sum_enemy_counts(const Dictionary &p_counts) {
+// Codes and counts are read as the engine reads an integer, except that a
+// float is converted here: the engine's conversion is a plain cast, which for
+// NaN, the infinities and floats beyond the 64-bit range is undefined and gives
+// different numbers on different processors. Here every such float reads as
+// the most negative integer, on every platform, so such a key is never counted
+// and such a count adds nothing.
+static int64_t enemy_integer(const Variant &p_stored) {
+	if (p_stored.get_type() != Variant::FLOAT) {
+		return int64_t(p_stored);
+	}
+	const double number = p_stored;
+	// Truncation toward zero fits exactly from -2^63 up to below 2^63; a NaN
+	// fails both tests.
+	if (number >= -0x1p63 && number < 0x1p63) {
+		return int64_t(number);
+	}
+	return INT64_MIN;
+}
+
+int64_t ZelkFormulaCore::sum_enemy_counts(const Dictionary &p_counts) {
 	int64_t total = 0;
 	const Array keys = p_counts.keys();
 	for (int index = 0; index < keys.size(); index++) {
 		const Variant &key = keys[index];
-		if (!is_counted_enemy_code(int64_t(key))) {
+		if (!is_counted_enemy_code(enemy_integer(key))) {
 			continue;
 		}
 		// Looked up by the key itself: keys with the same code are each counted.
-		const int64_t count = p_counts[key];
-		total = saturating_add(total, count > 0 ? count : 0);
+		const int64_t count = enemy_integer(p_counts[key]);
+		total = saturating_add(total, MAX(count, int64_t(0)));
 	}
 	return total;
 }
@@ -299,9 +347,10 @@ static double clearance_limit(double p_ratio) {
 	// The ratio lies within 0 to 1, so the truncation is always in range.
 	const int64_t steps = int64_t(20.0 * p_ratio + 0.000001);
 	const double limit = double(steps) / 10.0;
-	return limit > UNSUCCESSFUL_CLEARANCE_LIMIT_HIGHEST ? UNSUCCESSFUL_CLEARANCE_LIMIT_HIGHEST : limit;
+	return MIN(UNSUCCESSFUL_CLEARANCE_LIMIT_HIGHEST, limit);
 }
 
+namespace {
 struct Clearance {
 	double ratio;
 	double limit;
@@ -309,10 +358,11 @@ struct Clearance {
 	int64_t initial;
 	int64_t remaining;
 };
+} // namespace
 
 static Clearance measure_clearance(const Dictionary &p_run_counters, const String &p_outcome) {
-	const int64_t initial = sum_enemy_counts(get_dictionary(p_run_counters, INITIAL_ENEMY_COUNTS_KEY));
-	const int64_t remaining = sum_enemy_counts(get_dictionary(p_run_counters, REMAINING_ENEMY_COUNTS_KEY));
+	const int64_t initial = ZelkFormulaCore::sum_enemy_counts(ZelkFormulaCore::get_dictionary(p_run_counters, INITIAL_ENEMY_COUNTS_KEY));
+	const int64_t remaining = ZelkFormulaCore::sum_enemy_counts(ZelkFormulaCore::get_dictionary(p_run_counters, REMAINING_ENEMY_COUNTS_KEY));
 	if (initial <= 0) {
 		// A level without enemies earns no move at all.
 		return { 0.0, 0.0, false, initial, remaining };
@@ -326,7 +376,7 @@ static Clearance measure_clearance(const Dictionary &p_run_counters, const Strin
 		return { 0.0, 0.0, false, initial, remaining };
 	}
 
-	const double ratio = cleared > 1.0 ? 1.0 : cleared;
+	const double ratio = MIN(1.0, cleared);
 	if (remaining == 0) {
 		const bool objective_cleared = p_run_counters.get(OBJECTIVE_CLEARED_KEY, false).booleanize();
 		if (objective_cleared && is_clearing_outcome(p_outcome)) {
@@ -348,20 +398,6 @@ static Dictionary clearance_dictionary(const Clearance &p_clearance) {
 
 Dictionary ZelkFormulaCore::clearance_budget(const Dictionary &p_run_counters, const String &p_outcome) {
 	return clearance_dictionary(measure_clearance(p_run_counters, p_outcome));
-}
-
-// min and max as the style formulas use them: on a tie, or when the first
-// argument is not smaller (larger), the second one.
-static double lesser(double p_first, double p_second) {
-	return p_first < p_second ? p_first : p_second;
-}
-
-static double greater(double p_first, double p_second) {
-	return p_first > p_second ? p_first : p_second;
-}
-
-static double clamp01(double p_number) {
-	return bound(p_number, 0.0, 1.0);
 }
 
 static const String CONTROL_AVAILABLE_TIME_KEY = "control_available_time_s";
@@ -399,10 +435,12 @@ static const String FIELD_DURATION_KEY = "field_duration";
 
 // A style reading that is used both for its number and for whether it was
 // given at all; a key that holds null counts as not given.
+namespace {
 struct StyleReading {
 	double number;
 	bool present;
 };
+} // namespace
 
 static StyleReading read_style(const Dictionary &p_source, const String &p_key) {
 	const Variant stored = p_source.get(p_key, Variant());
@@ -411,6 +449,7 @@ static StyleReading read_style(const Dictionary &p_source, const String &p_key) 
 
 // The inputs of the style observations, with the quantities that several of
 // them share computed once.
+namespace {
 struct StyleInputs {
 	const Dictionary &run_counters;
 	const Dictionary &style_metrics;
@@ -423,22 +462,23 @@ struct StyleInputs {
 	double interval_confidence;
 	StyleReading interval_mean;
 };
+} // namespace
 
 static StyleInputs gather_style_inputs(const Dictionary &p_run_counters, const Dictionary &p_style_metrics, const Dictionary &p_extras) {
-	const double available = get_non_negative(p_run_counters, CONTROL_AVAILABLE_TIME_KEY);
-	const double active = get_non_negative(p_run_counters, CONTROL_ACTIVE_TIME_KEY);
-	const double turn_samples = get_non_negative(p_run_counters, CONTROL_TURN_SAMPLE_COUNT_KEY);
-	const double interval_count = get_non_negative(p_run_counters, FIRE_ACT_INTERVAL_COUNT_KEY);
+	const double available = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_AVAILABLE_TIME_KEY);
+	const double active = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_ACTIVE_TIME_KEY);
+	const double turn_samples = ZelkFormulaCore::get_non_negative(p_run_counters, CONTROL_TURN_SAMPLE_COUNT_KEY);
+	const double interval_count = ZelkFormulaCore::get_non_negative(p_run_counters, FIRE_ACT_INTERVAL_COUNT_KEY);
 	return {
 		p_run_counters,
 		p_style_metrics,
 		p_extras,
 		available,
-		lesser(1.0, lesser(available / 90.0, active / 20.0)),
-		lesser(1.0, lesser(active / 30.0, turn_samples / 60.0)),
-		get_non_negative(p_run_counters, FIRE_ACTS_TOTAL_KEY),
+		MIN(1.0, MIN(available / 90.0, active / 20.0)),
+		MIN(1.0, MIN(active / 30.0, turn_samples / 60.0)),
+		ZelkFormulaCore::get_non_negative(p_run_counters, FIRE_ACTS_TOTAL_KEY),
 		interval_count,
-		lesser(interval_count / 15.0, 1.0),
+		MIN(interval_count / 15.0, 1.0),
 		read_style(p_style_metrics, FIRE_INTERVAL_MEAN_KEY),
 	};
 }
@@ -450,7 +490,7 @@ static CombinedObservation observe_steering(const StyleInputs &p_inputs) {
 	// to divide by).
 	double control_speed = 0.0;
 	if (p_inputs.available_control_time > 0.0) {
-		control_speed = (get_non_negative(p_inputs.run_counters, CONTROL_SPEED_WEIGHTED_SUM_KEY) / p_inputs.available_control_time) / 100.0;
+		control_speed = (ZelkFormulaCore::get_non_negative(p_inputs.run_counters, CONTROL_SPEED_WEIGHTED_SUM_KEY) / p_inputs.available_control_time) / 100.0;
 	}
 	// Tested with has: a sum that is there but null is a measured speed of 0.
 	const double control_speed_confidence = p_inputs.run_counters.has(CONTROL_SPEED_WEIGHTED_SUM_KEY) ? p_inputs.control_confidence : 0.0;
@@ -465,22 +505,22 @@ static CombinedObservation observe_direction_changes(const StyleInputs &p_inputs
 	const StyleReading rate = read_style(p_inputs.style_metrics, DIRECTION_CHANGE_RATE_KEY);
 	const StyleReading sharpness = read_style(p_inputs.style_metrics, DIRECTION_CHANGE_SHARPNESS_KEY);
 	return combine({
-			bounded_observation(clamp01((rate.number - 5.0) / 105.0), 0.6, rate.present ? p_inputs.turn_confidence : 0.0),
-			bounded_observation(clamp01((sharpness.number - 2.0) / 33.0), 0.4, sharpness.present ? p_inputs.turn_confidence : 0.0),
+			bounded_observation(CLAMP((rate.number - 5.0) / 105.0, 0.0, 1.0), 0.6, rate.present ? p_inputs.turn_confidence : 0.0),
+			bounded_observation(CLAMP((sharpness.number - 2.0) / 33.0, 0.0, 1.0), 0.4, sharpness.present ? p_inputs.turn_confidence : 0.0),
 	});
 }
 
 // F: firing tempo, from the act rate and the mean interval between acts.
 static CombinedObservation observe_firing_tempo(const StyleInputs &p_inputs) {
 	const StyleReading rate = read_style(p_inputs.style_metrics, FIRE_ACT_RATE_KEY);
-	const double rate_confidence = rate.present ? lesser(p_inputs.fire_acts / 20.0, 1.0) : 0.0;
+	const double rate_confidence = rate.present ? MIN(p_inputs.fire_acts / 20.0, 1.0) : 0.0;
 	// Shorter intervals mean a faster tempo, so the clamped interval is inverted.
 	// It already lies within 0 to 1, so inverting it before the reading is
 	// bounded gives the same value as inverting the bounded one.
-	const double interval_tempo = 1.0 - clamp01((p_inputs.interval_mean.number - 0.5) / 3.5);
+	const double interval_tempo = 1.0 - CLAMP((p_inputs.interval_mean.number - 0.5) / 3.5, 0.0, 1.0);
 	const double interval_confidence = p_inputs.interval_mean.present ? p_inputs.interval_confidence : 0.0;
 	return combine({
-			bounded_observation(clamp01((rate.number - 0.15) / 1.35), 0.7, rate_confidence),
+			bounded_observation(CLAMP((rate.number - 0.15) / 1.35, 0.0, 1.0), 0.7, rate_confidence),
 			bounded_observation(interval_tempo, 0.3, interval_confidence),
 	});
 }
@@ -490,7 +530,7 @@ static CombinedObservation observe_firing_irregularity(const StyleInputs &p_inpu
 	const StyleReading deviation = read_style(p_inputs.style_metrics, FIRE_INTERVAL_SD_KEY);
 	const double mean = p_inputs.interval_mean.number;
 	// The floor on the mean keeps a tiny mean from dividing by zero.
-	const double irregularity = clamp01(((deviation.number / greater(mean, 0.000001)) - 0.1) / 0.9);
+	const double irregularity = CLAMP(((deviation.number / MAX(mean, 0.000001)) - 0.1) / 0.9, 0.0, 1.0);
 	// A deviation needs at least two intervals and a mean to be relative to.
 	const bool measured = p_inputs.interval_count >= 2.0 && mean > 0.0 && deviation.present;
 	return combine({
@@ -530,7 +570,7 @@ static CombinedObservation observe_act_variety(const StyleInputs &p_inputs) {
 			}
 		}
 		if (all_shares_present) {
-			confidence = lesser(p_inputs.fire_acts / 30.0, 1.0);
+			confidence = MIN(p_inputs.fire_acts / 30.0, 1.0);
 		}
 	}
 	return combine({
@@ -540,11 +580,11 @@ static CombinedObservation observe_act_variety(const StyleInputs &p_inputs) {
 
 // A: overall accuracy and the accuracy of directed field releases.
 static CombinedObservation observe_accuracy(const StyleInputs &p_inputs) {
-	const double spikes_fired = get_non_negative(p_inputs.run_counters, SPIKES_FIRED_KEY);
-	const double directed_releases = get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_MISSES_KEY) + get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_HITS_KEY);
+	const double spikes_fired = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, SPIKES_FIRED_KEY);
+	const double directed_releases = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_MISSES_KEY) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_DIRECTED_RELEASE_HITS_KEY);
 	return combine({
-			percentage_observation(p_inputs.style_metrics, ACCURACY_PCT_KEY, 0.7, lesser(spikes_fired / 30.0, 1.0), 100.0),
-			percentage_observation(p_inputs.style_metrics, FIELD_DIRECTED_ACCURACY_PCT_KEY, 0.3, lesser(directed_releases / 10.0, 1.0), 100.0),
+			percentage_observation(p_inputs.style_metrics, ACCURACY_PCT_KEY, 0.7, MIN(spikes_fired / 30.0, 1.0), 100.0),
+			percentage_observation(p_inputs.style_metrics, FIELD_DIRECTED_ACCURACY_PCT_KEY, 0.3, MIN(directed_releases / 10.0, 1.0), 100.0),
 	});
 }
 
@@ -553,77 +593,71 @@ static const double RICOCHET_STYLE_SCALE = 33.333333333333336;
 
 // B: the share of ricochet style.
 static CombinedObservation observe_ricochet_style(const StyleInputs &p_inputs) {
-	const double spikes_hit = get_non_negative(p_inputs.run_counters, SPIKES_HIT_KEY);
+	const double spikes_hit = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, SPIKES_HIT_KEY);
 	return combine({
-			percentage_observation(p_inputs.style_metrics, RICOCHET_STYLE_PCT_KEY, 1.0, lesser(spikes_hit / 20.0, 1.0), RICOCHET_STYLE_SCALE),
+			percentage_observation(p_inputs.style_metrics, RICOCHET_STYLE_PCT_KEY, 1.0, MIN(spikes_hit / 20.0, 1.0), RICOCHET_STYLE_SCALE),
 	});
 }
 
 // The longest field act that the upgrades allow sets the scale of a hold: 10 s
 // without upgrades, up to 30 s.
 static double hold_duration_scale(const Dictionary &p_upgrade_snapshot) {
-	return 10.0 + (lesser(get_non_negative(p_upgrade_snapshot, FIELD_DURATION_KEY), 100.0) * 20.0) / 100.0;
+	return 10.0 + (MIN(ZelkFormulaCore::get_non_negative(p_upgrade_snapshot, FIELD_DURATION_KEY), 100.0) * 20.0) / 100.0;
 }
 
 // H: mean radial charge, and the mean voluntary field hold.
 static CombinedObservation observe_charging_and_holding(const StyleInputs &p_inputs) {
-	const double radial_acts = get_non_negative(p_inputs.run_counters, FIRE_ACTS_RADIAL_KEY);
+	const double radial_acts = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIRE_ACTS_RADIAL_KEY);
 
-	const Dictionary upgrade_snapshot = get_dictionary(p_inputs.extras, UPGRADE_SNAPSHOT_KEY);
+	const Dictionary upgrade_snapshot = ZelkFormulaCore::get_dictionary(p_inputs.extras, UPGRADE_SNAPSHOT_KEY);
 	const String *hold_key = &FIELD_VOLUNTARY_HOLD_MEAN_KEY;
 	double hold_count;
 	if (p_inputs.run_counters.has(FIELD_VOLUNTARY_HOLD_COUNT_KEY)) {
-		hold_count = get_non_negative(p_inputs.run_counters, FIELD_VOLUNTARY_HOLD_COUNT_KEY);
+		hold_count = ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_VOLUNTARY_HOLD_COUNT_KEY);
 	} else {
 		// Without hold counts the mean field act stands in for the hold, and
 		// only while no act ended abnormally, since those were not held by
 		// choice.
 		hold_key = &FIELD_MEAN_ACT_DURATION_KEY;
-		const double abnormal_acts = (get_non_negative(p_inputs.run_counters, FIELD_ENERGY_DEPLETED_ACTS_KEY) + get_non_negative(p_inputs.run_counters, FIELD_FORCED_IMPLOSION_ACTS_KEY)) + get_non_negative(p_inputs.run_counters, FIELD_ELECTRIC_OVERLOAD_ACTS_KEY);
-		hold_count = abnormal_acts <= 0.0 ? get_non_negative(p_inputs.run_counters, FIELD_ACTS_TOTAL_KEY) : 0.0;
+		const double abnormal_acts = (ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ENERGY_DEPLETED_ACTS_KEY) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_FORCED_IMPLOSION_ACTS_KEY)) + ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ELECTRIC_OVERLOAD_ACTS_KEY);
+		hold_count = abnormal_acts <= 0.0 ? ZelkFormulaCore::get_non_negative(p_inputs.run_counters, FIELD_ACTS_TOTAL_KEY) : 0.0;
 	}
 	// Without the field duration the scale of a hold is unknown.
-	const double hold_confidence = upgrade_snapshot.has(FIELD_DURATION_KEY) ? lesser(hold_count / 6.0, 1.0) : 0.0;
+	const double hold_confidence = upgrade_snapshot.has(FIELD_DURATION_KEY) ? MIN(hold_count / 6.0, 1.0) : 0.0;
 
 	return combine({
-			percentage_observation(p_inputs.style_metrics, RADIAL_CHARGE_MEAN_PCT_KEY, 0.5, lesser(radial_acts / 6.0, 1.0), 100.0),
+			percentage_observation(p_inputs.style_metrics, RADIAL_CHARGE_MEAN_PCT_KEY, 0.5, MIN(radial_acts / 6.0, 1.0), 100.0),
 			percentage_observation(p_inputs.style_metrics, *hold_key, 0.5, hold_confidence, hold_duration_scale(upgrade_snapshot)),
 	});
 }
 
-// The style observations in the order the result holds them; each code is
-// built by the function at the same position.
+// The row of each StyleCode: the code that names the observation in the
+// result, and the function that observes it.
+namespace {
 typedef CombinedObservation (*StyleObserver)(const StyleInputs &p_inputs);
-static const int STYLE_CODE_COUNT = 8;
-enum StyleCode {
-	STYLE_M,
-	STYLE_K,
-	STYLE_F,
-	STYLE_R,
-	STYLE_D,
-	STYLE_A,
-	STYLE_B,
-	STYLE_H,
+struct StyleObservation {
+	String code;
+	StyleObserver observe;
 };
-static const String STYLE_CODES[STYLE_CODE_COUNT] = { "M", "K", "F", "R", "D", "A", "B", "H" };
-static const StyleObserver STYLE_OBSERVERS[STYLE_CODE_COUNT] = {
-	observe_steering,
-	observe_direction_changes,
-	observe_firing_tempo,
-	observe_firing_irregularity,
-	observe_act_variety,
-	observe_accuracy,
-	observe_ricochet_style,
-	observe_charging_and_holding,
+} // namespace
+static const StyleObservation STYLE_OBSERVATIONS[STYLE_CODE_COUNT] = {
+	{ "M", observe_steering },
+	{ "K", observe_direction_changes },
+	{ "F", observe_firing_tempo },
+	{ "R", observe_firing_irregularity },
+	{ "D", observe_act_variety },
+	{ "A", observe_accuracy },
+	{ "B", observe_ricochet_style },
+	{ "H", observe_charging_and_holding },
 };
 
 // Builds the style observations, handing the numbers to r_observations as well.
 static Dictionary observe_style(const Dictionary &p_run_counters, const Dictionary &p_style_metrics, const Dictionary &p_extras, CombinedObservation r_observations[STYLE_CODE_COUNT]) {
 	const StyleInputs inputs = gather_style_inputs(p_run_counters, p_style_metrics, p_extras);
 	Dictionary observations;
-	for (int code = 0; code < STYLE_CODE_COUNT; code++) {
-		r_observations[code] = STYLE_OBSERVERS[code](inputs);
-		observations[STYLE_CODES[code]] = combined_dictionary(r_observations[code]);
+	for (int style = 0; style < STYLE_CODE_COUNT; style++) {
+		r_observations[style] = STYLE_OBSERVATIONS[style].observe(inputs);
+		observations[STYLE_OBSERVATIONS[style].code] = combined_dictionary(r_observations[style]);
 	}
 	return observations;
 }
@@ -633,35 +667,13 @@ Dictionary ZelkFormulaCore::build_observations(const Dictionary &p_run_counters,
 	return observe_style(p_run_counters, p_style_metrics, p_extras, observations);
 }
 
-// The weight table: three (style code, weight) pulls per trait. Row k belongs
-// to TRAIT_NAMES[k]; resolve walks both tables in step, so the rows are tied to
-// the traits by position alone and neither table may be reordered without the
-// other. A negative weight makes a high style value pull the trait down.
-static const int PULLS_PER_TRAIT = 3;
-static const StyleCode TRAIT_PULL_CODES[TRAIT_COUNT][PULLS_PER_TRAIT] = {
-	{ STYLE_M, STYLE_F, STYLE_H }, // aggression
-	{ STYLE_K, STYLE_R, STYLE_H }, // contact
-	{ STYLE_D, STYLE_B, STYLE_K }, // curiosity
-	{ STYLE_A, STYLE_M, STYLE_F }, // caution
-	{ STYLE_R, STYLE_B, STYLE_H }, // playfulness
-	{ STYLE_H, STYLE_R, STYLE_F }, // resourcefulness
-};
-static const double TRAIT_PULL_WEIGHTS[TRAIT_COUNT][PULLS_PER_TRAIT] = {
-	{ 0.35, 0.40, -0.25 }, // aggression
-	{ 0.45, 0.30, 0.25 }, // contact
-	{ 0.45, 0.35, 0.20 }, // curiosity
-	{ 0.45, -0.30, -0.25 }, // caution
-	{ 0.45, 0.30, -0.25 }, // playfulness
-	{ 0.45, -0.30, 0.25 }, // resourcefulness
-};
-
 static const int PERSONALITY_MODEL_VERSION = 3;
 static const double TRAIT_LOWEST = 0.0;
 static const double TRAIT_HIGHEST = 100.0;
 // Below this much observed weight the pulls are not averaged up to a full move
 // but scaled down with the weight.
 static const double NORMALIZATION_FLOOR = 0.5;
-// A sum of raw deltas this small is not divided by: the breakdown keeps them raw.
+// A raw sum this small is not divided by: the breakdown keeps the raw deltas.
 static const double RESCALE_THRESHOLD = 1e-7;
 static const double BOUNDARY_TOLERANCE = 1e-6;
 
@@ -681,6 +693,27 @@ static const String STYLE_OBSERVATIONS_KEY = "style_observations";
 static const String CLEARANCE_BUDGET_KEY = "clearance_budget";
 static const String AXIS_DIAGNOSTICS_KEY = "axis_diagnostics";
 
+namespace {
+// One pull's share of a trait's move, with the numbers it was computed from.
+struct PullShare {
+	StyleCode style;
+	double delta;
+	double value;
+	double confidence;
+	double weight;
+};
+
+// The numbers of one trait's move.
+struct TraitMove {
+	PullShare pulls[PULLS_PER_TRAIT];
+	double observed_weight;
+	double normalization;
+	double requested_delta;
+	double applied_delta;
+	double target;
+	bool boundary_limited;
+};
+
 // The dictionaries that resolve fills, one entry per trait.
 struct TraitAccount {
 	Dictionary traits;
@@ -688,55 +721,69 @@ struct TraitAccount {
 	Dictionary trait_breakdown;
 	Dictionary axis_diagnostics;
 };
+} // namespace
 
-static void move_trait(int p_trait, const CombinedObservation p_observations[STYLE_CODE_COUNT], double p_limit, TraitAccount &r_account) {
-	const String &name = TRAIT_NAMES[p_trait];
-	const StyleCode *codes = TRAIT_PULL_CODES[p_trait];
-	const double *weights = TRAIT_PULL_WEIGHTS[p_trait];
-
-	double raw_deltas[PULLS_PER_TRAIT];
+// A move is the sum of the pulls, each (2 * value - 1) * weight * confidence * limit, divided by the larger of 0.5 and the sum of |weight| * confidence, bounded to -limit..limit and then to 0..100.
+static TraitMove measure_move(const Trait &p_trait, const CombinedObservation p_observations[STYLE_CODE_COUNT], double p_limit, double p_stored) {
+	TraitMove move;
 	double raw_sum = 0.0;
-	double observed_weight = 0.0;
+	move.observed_weight = 0.0;
 	for (int pull = 0; pull < PULLS_PER_TRAIT; pull++) {
-		const CombinedObservation &observation = p_observations[codes[pull]];
-		observed_weight = observed_weight + (Math::abs(weights[pull]) * observation.confidence);
-		raw_deltas[pull] = ((observation.value + observation.value) - 1.0) * (weights[pull] * observation.confidence) * p_limit;
-		raw_sum = raw_sum + raw_deltas[pull];
+		const TraitPull &trait_pull = p_trait.pulls[pull];
+		const CombinedObservation &observation = p_observations[trait_pull.style];
+		const double raw_delta = ((observation.value + observation.value) - 1.0) * (trait_pull.weight * observation.confidence) * p_limit;
+		move.observed_weight = move.observed_weight + (Math::abs(trait_pull.weight) * observation.confidence);
+		raw_sum = raw_sum + raw_delta;
+		move.pulls[pull] = { trait_pull.style, raw_delta, observation.value, observation.confidence, trait_pull.weight };
 	}
 
-	const double normalization = observed_weight < NORMALIZATION_FLOOR ? NORMALIZATION_FLOOR : observed_weight;
-	const double requested_delta = bound(raw_sum / normalization, -p_limit, p_limit);
-	const double start = bound(double(r_account.traits.get(name, 0.0)), TRAIT_LOWEST, TRAIT_HIGHEST);
-	const double target = bound(start + requested_delta, TRAIT_LOWEST, TRAIT_HIGHEST);
-	const double applied_delta = target - start;
+	move.normalization = MAX(NORMALIZATION_FLOOR, move.observed_weight);
+	move.requested_delta = CLAMP(raw_sum / move.normalization, -p_limit, p_limit);
+	const double start = CLAMP(p_stored, TRAIT_LOWEST, TRAIT_HIGHEST);
+	move.target = CLAMP(start + move.requested_delta, TRAIT_LOWEST, TRAIT_HIGHEST);
+	move.applied_delta = move.target - start;
+	move.boundary_limited = Math::abs(move.applied_delta - move.requested_delta) > BOUNDARY_TOLERANCE;
 
 	// Each pull's share of the applied move, in proportion to its raw delta.
-	// Building the entries once the move is known gives the same entries as
-	// writing the raw deltas first and replacing them.
-	const bool rescale = Math::abs(raw_sum) > RESCALE_THRESHOLD;
+	if (Math::abs(raw_sum) > RESCALE_THRESHOLD) {
+		for (PullShare &share : move.pulls) {
+			share.delta = (share.delta * move.applied_delta) / raw_sum;
+		}
+	}
+	return move;
+}
+
+static Array breakdown_array(const TraitMove &p_move) {
 	Array breakdown;
-	for (int pull = 0; pull < PULLS_PER_TRAIT; pull++) {
-		const CombinedObservation &observation = p_observations[codes[pull]];
+	for (const PullShare &share : p_move.pulls) {
 		Dictionary entry;
-		entry[METRIC_KEY] = STYLE_CODES[codes[pull]];
-		entry[DELTA_KEY] = rescale ? (raw_deltas[pull] * applied_delta) / raw_sum : raw_deltas[pull];
-		entry[VALUE_KEY] = observation.value;
-		entry[CONFIDENCE_KEY] = observation.confidence;
-		entry[WEIGHT_KEY] = weights[pull];
+		entry[METRIC_KEY] = STYLE_OBSERVATIONS[share.style].code;
+		entry[DELTA_KEY] = share.delta;
+		entry[VALUE_KEY] = share.value;
+		entry[CONFIDENCE_KEY] = share.confidence;
+		entry[WEIGHT_KEY] = share.weight;
 		breakdown.push_back(entry);
 	}
+	return breakdown;
+}
 
+static Dictionary diagnostics_dictionary(const TraitMove &p_move) {
 	Dictionary diagnostics;
-	diagnostics[OBSERVED_WEIGHT_KEY] = observed_weight;
-	diagnostics[NORMALIZATION_KEY] = normalization;
-	diagnostics[REQUESTED_DELTA_KEY] = requested_delta;
-	diagnostics[APPLIED_DELTA_KEY] = applied_delta;
-	diagnostics[BOUNDARY_LIMITED_KEY] = Math::abs(applied_delta - requested_delta) > BOUNDARY_TOLERANCE;
+	diagnostics[OBSERVED_WEIGHT_KEY] = p_move.observed_weight;
+	diagnostics[NORMALIZATION_KEY] = p_move.normalization;
+	diagnostics[REQUESTED_DELTA_KEY] = p_move.requested_delta;
+	diagnostics[APPLIED_DELTA_KEY] = p_move.applied_delta;
+	diagnostics[BOUNDARY_LIMITED_KEY] = p_move.boundary_limited;
+	return diagnostics;
+}
 
-	r_account.traits[name] = target;
-	r_account.trait_deltas[name] = applied_delta;
-	r_account.trait_breakdown[name] = breakdown;
-	r_account.axis_diagnostics[name] = diagnostics;
+static void move_trait(const Trait &p_trait, const CombinedObservation p_observations[STYLE_CODE_COUNT], double p_limit, TraitAccount &r_account) {
+	const double stored = r_account.traits.get(p_trait.name, 0.0);
+	const TraitMove move = measure_move(p_trait, p_observations, p_limit, stored);
+	r_account.traits[p_trait.name] = move.target;
+	r_account.trait_deltas[p_trait.name] = move.applied_delta;
+	r_account.trait_breakdown[p_trait.name] = breakdown_array(move);
+	r_account.axis_diagnostics[p_trait.name] = diagnostics_dictionary(move);
 }
 
 Dictionary ZelkFormulaCore::resolve(const Dictionary &p_profile, const Dictionary &p_style_metrics, const Dictionary &p_run_counters, const Dictionary &p_extras, const String &p_outcome) {
@@ -749,7 +796,7 @@ Dictionary ZelkFormulaCore::resolve(const Dictionary &p_profile, const Dictionar
 	// The traits are moved in a deep copy, so the caller's profile stays as it was.
 	TraitAccount account;
 	account.traits = get_dictionary(p_profile, TRAITS_KEY).duplicate(true);
-	for (int trait = 0; trait < TRAIT_COUNT; trait++) {
+	for (const Trait &trait : TRAITS) {
 		move_trait(trait, observations, clearance.limit, account);
 	}
 
@@ -762,4 +809,24 @@ Dictionary ZelkFormulaCore::resolve(const Dictionary &p_profile, const Dictionar
 	result[CLEARANCE_BUDGET_KEY] = clearance_dictionary(clearance);
 	result[AXIS_DIAGNOSTICS_KEY] = account.axis_diagnostics;
 	return result;
+}
+
+// The fingerprint of the module's contract with the game's scripts: the five
+// methods and their arguments, the keys and types of every result and the
+// formulas behind its numbers. Scripts read it through contract() to tell
+// which contract they run against; nothing computes it and nothing here reads
+// it. It is changed by hand, to another 64 hexadecimal digits, whenever a
+// change to that contract could be seen by a script, and only then.
+static const char CONTRACT_FINGERPRINT[] = "6bae14f56606b8d9033c3e3191b2a051b12f8754ae9dec0f0d3dbb1c74026744";
+
+String ZelkFormulaCore::contract() const {
+	return String(CONTRACT_FINGERPRINT);
+}
+
+void ZelkFormulaCore::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("resolve"), &ZelkFormulaCore::resolve);
+	ClassDB::bind_method(D_METHOD("clearance_budget"), &ZelkFormulaCore::clearance_budget);
+	ClassDB::bind_method(D_METHOD("build_observations"), &ZelkFormulaCore::build_observations);
+	ClassDB::bind_method(D_METHOD("create_traits"), &ZelkFormulaCore::create_traits);
+	ClassDB::bind_method(D_METHOD("contract"), &ZelkFormulaCore::contract);
 }

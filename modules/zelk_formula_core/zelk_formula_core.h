@@ -20,13 +20,15 @@ public:
 	Dictionary build_observations(const Dictionary &p_run_counters, const Dictionary &p_style_metrics, const Dictionary &p_extras);
 	Dictionary create_traits(const Ref<RandomNumberGenerator> &rng);
 	String contract() const;
-};
 
-// Readers shared by the methods. They never fail: a missing key, a null or a
-// value of the wrong type reads as a fixed default.
-Dictionary get_dictionary(const Dictionary &p_source, const String &p_key);
-double get_non_negative(const Dictionary &p_source, const String &p_key);
-Dictionary make_observation(double p_value, double p_weight, double p_confidence);
-Dictionary combine_observations(std::initializer_list<Dictionary> p_observations);
-Dictionary observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale);
-int64_t sum_enemy_counts(const Dictionary &p_counts);
+	// Readers shared by the methods. They never fail: a missing key, a null or a
+	// value of the wrong type reads as a fixed default. They are members so that
+	// the engine's single binary gets no global names from this module, and they
+	// are not bound, so scripts never see them.
+	static Dictionary get_dictionary(const Dictionary &p_source, const String &p_key);
+	static double get_non_negative(const Dictionary &p_source, const String &p_key);
+	static Dictionary make_observation(double p_value, double p_weight, double p_confidence);
+	static Dictionary combine_observations(std::initializer_list<Dictionary> p_observations);
+	static Dictionary observe_percentage(const Dictionary &p_source, const String &p_key, double p_weight, double p_confidence, double p_scale);
+	static int64_t sum_enemy_counts(const Dictionary &p_counts);
+};

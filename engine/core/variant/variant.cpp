@@ -78,14 +78,6 @@ String Variant::get_type_name(Type p_type) {
 	return String(NAMES[p_type]);
 }
 
-int64_t float_to_int64(double p_float) {
-	// Only values whose truncation fits may be cast; -2^63 itself fits, 2^63 does not.
-	if (p_float >= -0x1p63 && p_float < 0x1p63) {
-		return int64_t(p_float);
-	}
-	return INT64_MIN;
-}
-
 bool Variant::booleanize() const {
 	switch (type) {
 		case BOOL:
@@ -118,7 +110,9 @@ Variant::operator long() const {
 		case INT:
 			return std::get<int64_t>(data);
 		case FLOAT:
-			return float_to_int64(std::get<double>(data));
+			// A plain cast, as in the engine: undefined for NaN, the infinities
+			// and floats beyond the 64-bit range.
+			return int64_t(std::get<double>(data));
 		case STRING:
 			return std::get<String>(data).to_int();
 		default:

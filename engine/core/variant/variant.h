@@ -131,7 +131,3 @@ public:
 
 	String stringify(int p_recursion_count = 0) const;
 };
-
-// The engine's float-to-integer conversion: truncation toward zero, and the
-// most negative 64-bit integer for NaN, infinities and anything out of range.
-int64_t float_to_int64(double p_float);
