@@ -161,6 +161,10 @@ TEST(CombineObservations, WeighsValuesByWeightTimesConfidence) {
 		{ "two readings", { ZelkFormulaCore::make_observation(0.8, 0.7, 0.5), ZelkFormulaCore::make_observation(0.2, 0.3, 1.0) }, 0.5230769230769231, 1.0 },
 		// The quotient is taken even for one reading: 0.03 comes back one bit lower.
 		{ "one reading divided", { ZelkFormulaCore::make_observation(0.03, 0.3, 0.01) }, 0.029999999999999995, 0.01 },
+		// Each product is rounded before it is added: 0.1 * 0.15 + 0.9 * 0.15 sums to
+		// 0.15000000000000002, so two equal weights around the midpoint give one bit
+		// above it (a fused multiply-add would give 0.5).
+		{ "products rounded before they are summed", { ZelkFormulaCore::make_observation(0.1, 0.3, 0.5), ZelkFormulaCore::make_observation(0.9, 0.3, 0.5) }, 0.5000000000000001, 0.5 },
 		{ "no confidence anywhere", { ZelkFormulaCore::make_observation(0.9, 0.7, 0.0), ZelkFormulaCore::make_observation(0.1, 0.3, 0.0) }, 0.5, 0.0 },
 		{ "zero weight keeps its confidence", { ZelkFormulaCore::make_observation(0.9, 0.0, 0.9) }, 0.5, 0.9 },
 		{ "negative total weight", { ZelkFormulaCore::make_observation(0.9, -1.0, 0.5) }, 0.5, 0.5 },
