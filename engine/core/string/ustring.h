@@ -58,9 +58,9 @@ public:
 	// of its sign; a nineteen-digit one wraps.
 	int64_t to_int() const;
 	// The leading decimal number, after spaces, tabs and newlines: at most 18
-	// significant digits, scaled once by a power of ten built from a table, so
-	// not always correctly rounded. An exponent of more than 511 is reported
-	// and capped.
+	// mantissa digits (leading zeros too), scaled once by a power of ten built
+	// from a table, so not always correctly rounded. A decimal exponent past
+	// 511 either way is capped with a warning.
 	double to_float() const;
 
 	// Shortest text that reads back to the same double; whole numbers keep ".0".
