@@ -11,7 +11,7 @@ class RandomNumberGenerator : public RefCounted {
 	GDCLASS(RandomNumberGenerator, RefCounted);
 
 	// Seeding this stream gives the increment (STREAM << 1) | 1.
-	static const uint64_t STREAM = 1442695040888963407ULL;
+	static constexpr uint64_t STREAM = 1442695040888963407ULL;
 
 	// Exposes the state word, which the library's interface hides.
 	class Pcg32 : public pcg32 {
