@@ -161,6 +161,38 @@ TEST_F(CreateTraits, TheSameSeedAndStateGiveTheSameTraitsAndTheSameEndState) {
 	EXPECT_NE(first->get_state(), state_after_first_call);
 }
 
+TEST_F(CreateTraits, TheEnginesGeneratorRollsTheEnginesTraits) {
+	const struct {
+		uint64_t seed;
+		bool set_state;
+		uint64_t state;
+		std::vector<double> traits;
+		uint64_t state_after;
+	} cases[] = {
+		// The engine's own figures for a generator given only a seed.
+		{ 20240611, false, 0, { 11, 11, 45, 58, 42, 80 }, 8800728168845285824u },
+		{ 7, false, 0, { 69, 9, 50, 29, 5, 76 }, 443032993611036228u },
+		{ 0, false, 0, { 40, 50, 11, 5, 73, 50 }, 8961705596088246293u },
+		{ 20240611, true, 7355608, { 14, 45, 69, 28, 12, 72 }, 6198432690642074484u },
+		{ 7, true, 12345, { 4, 53, 63, 26, 6, 35 }, 16281822202108755461u },
+		// A script's seed of -1.
+		{ uint64_t(int64_t(-1)), false, 0, { 28, 53, 12, 55, 33, 42 }, 4908160518239404412u },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", state " << c.state);
+		Ref<RandomNumberGenerator> rng;
+		rng.instantiate();
+		rng->set_seed(c.seed);
+		if (c.set_state) {
+			rng->set_state(c.state);
+		}
+		const Dictionary traits = core->create_traits(rng);
+		EXPECT_EQ(key_texts(traits), TRAIT_NAMES);
+		EXPECT_EQ(trait_values(traits), c.traits);
+		EXPECT_EQ(rng->get_state(), c.state_after);
+	}
+}
+
 TEST_F(CreateTraits, SeededTraitsStayWithinTheirBands) {
 	Ref<RandomNumberGenerator> rng;
 	rng.instantiate();

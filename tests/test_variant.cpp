@@ -99,6 +99,33 @@ TEST(VariantConversion, ToIntegerTruncatesFloatsTowardZero) {
 	}
 }
 
+TEST(VariantConversion, TextReadsAsANumberByTheStringsRules) {
+	const struct {
+		const char *text;
+		int64_t integer;
+		double number;
+	} cases[] = {
+		{ "enemy_5", 5, 0.0 },
+		{ "1x2", 12, 1.0 },
+		{ "1e1", 11, 10.0 },
+		{ "-0.5", 0, -0.5 },
+		{ "1.5e", 1, 15.0 },
+		{ "\r5", 5, 0.0 },
+		{ "2.5e-30", 2, 2.5000000000000002e-30 },
+		{ "9999999999999999999", -8446744073709551617, 1e19 },
+		{ "-", 0, -0.0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		const Variant text = String(c.text);
+		EXPECT_EQ(int64_t(text), c.integer);
+		EXPECT_EQ(bits_of(double(text)), bits_of(c.number));
+	}
+	// A StringName is not read as a number.
+	EXPECT_EQ(int64_t(Variant(StringName("enemy_5"))), 0);
+	EXPECT_EQ(bits_of(double(Variant(StringName("1.5e")))), bits_of(0.0));
+}
+
 TEST(VariantConversion, ToBoolIsFalseExactlyForTheDefaultOfEachType) {
 	const struct {
 		Variant value;

@@ -127,6 +127,14 @@ case_line '{"method":"create_traits","args":[{"$rng":{"seed":1844674407370955161
 # A carriage return before the newline is white space.
 case_line $'{"method":"clearance_budget","args":[5,7]}\r' "$no_enemies" ''
 case_line '{"method":"create_traits","args":[null]}' '{}' ''
+# Text keys are read as the engine's to_int reads them: every digit before the
+# first point counts, so "enemy_5" is the uncounted code 5 and "1x2" is 12.
+case_line '{"method":"clearance_budget","args":[{"initial_enemy_counts":{"enemy_5":10,"code_1":5}},"victory"]}' \
+	'{"ratio":1.0,"limit":1.9,"successful_clearance":false,"initial":5,"remaining":0}' ''
+case_line '{"method":"clearance_budget","args":[{"initial_enemy_counts":{"1x2":4,"3":4},"remaining_enemy_counts":{"3":1}},"victory"]}' \
+	'{"ratio":0.75,"limit":1.5,"successful_clearance":false,"initial":4,"remaining":1}' ''
+# A key past the 64-bit range gets the engine's report and is no code.
+case_line '{"method":"clearance_budget","args":[{"initial_enemy_counts":{"99999999999999999999":1}},"victory"]}' "$no_enemies" ''
 case_line '{"method":"clearance_budget","args":[{"initial_enemy_counts":{"0":20},"remaining_enemy_counts":{"0":13}},"victory"]}' \
 	'{"ratio":0.35,"limit":0.7,"successful_clearance":false,"initial":20,"remaining":13}' ''
 blank_line ''
@@ -195,6 +203,8 @@ else
 fi
 first_report=$(grep -m 1 -A 1 -F 'ERROR: Condition "rng.is_null()"' "$work/err")
 check "the engine's report is two lines, message then location" [ "$first_report" = "$NULL_GENERATOR_REPORT" ]
+check "a text key past the 64-bit range is reported as the engine reports it" \
+	grep -q -F 'Cannot represent 99999999999999999999 as a 64-bit signed integer, since the value is too large.' "$work/err"
 
 # The same lines on standard input give the same answers.
 run <"$work/session.jsonl"
@@ -232,6 +242,34 @@ done
 check "the same seed gives the same traits" [ "${traits[0]-a}" = "${traits[1]-b}" ]
 check "the same seed and state give the same traits" [ "${traits[2]-a}" = "${traits[3]-b}" ]
 check "a state changes the draws" [ "${traits[0]-a}" != "${traits[2]-a}" ]
+
+# The engine's draws: seeds and states are a script's signed integers, whose
+# bits the generator takes.
+traits_of() {
+	printf '{"aggression":%s.0,"contact":%s.0,"curiosity":%s.0,"caution":%s.0,"playfulness":%s.0,"resourcefulness":%s.0}' "$@"
+}
+printf '%s\n' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":7}}]}' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":7,"state":12345}}]}' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":-1}}]}' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":7,"state":-1}}]}' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":-9223372036854775808}}]}' \
+	'{"method":"create_traits","args":[{"$rng":{"seed":-9223372036854775808,"state":-9223372036854775803}}]}' >"$work/engine_draws.jsonl"
+run "$work/engine_draws.jsonl"
+expected_draws="$(traits_of 69 9 50 29 5 76)
+$(traits_of 4 53 63 26 6 35)
+$(traits_of 28 53 12 55 33 42)
+$(traits_of 12 8 78 50 26 78)
+$(traits_of 53 0 33 55 11 44)
+$(traits_of 35 11 6 73 59 27)"
+if [ "$status" -eq 0 ] && [ "$(cat "$work/out")" = "$expected_draws" ]; then
+	pass
+else
+	fail "generators roll the engine's traits" "expected:
+$expected_draws
+got:
+$(cat "$work/out")"
+fi
 
 # Floats read back bit for bit and as floats; key order is kept both ways.
 # resolve copies the profile's traits whole, so keys that are not traits come
@@ -316,6 +354,8 @@ for line in open(sys.argv[1]):
     json.loads(line)
 ' "$work/out"
 check "example: the null generator is reported" grep -q -F 'Condition "rng.is_null()" is true.' "$work/err"
+check "example: the engine's traits for seed 20240611" [ "$(sed -n 2p "$work/out")" = "$(traits_of 11 11 45 58 42 80)" ]
+check "example: the engine's traits for seed 20240611 and state 7355608" [ "$(sed -n 3p "$work/out")" = "$(traits_of 14 45 69 28 12 72)" ]
 
 # Files: an empty one and one of blank lines answer nothing and succeed; a
 # missing one is refused before anything runs.

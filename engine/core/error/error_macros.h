@@ -85,3 +85,6 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 
 #define ERR_PRINT(m_msg) \
 	_err_print_error(FUNCTION_STR, __FILE__, __LINE__, m_msg)
+
+#define WARN_PRINT(m_msg) \
+	_err_print_error(FUNCTION_STR, __FILE__, __LINE__, m_msg, false, ERR_HANDLER_WARNING)

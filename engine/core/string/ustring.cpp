@@ -1,5 +1,8 @@
 #include "core/string/ustring.h"
 
+#include "core/error/error_macros.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -67,25 +70,21 @@ static void encode_utf8(char32_t p_code, std::string &r_out) {
 
 const std::u32string &String::chars() const {
 	static const std::u32string empty;
-	return text ? text->chars : empty;
+	return text ? *text : empty;
 }
 
 std::u32string &String::own_chars() {
 	if (!text || text.use_count() > 1) {
-		text = std::make_shared<const Text>(chars());
+		text = std::make_shared<std::u32string>(chars());
 	}
-	// Only this string holds the text now, so it may change it; its hash is
-	// made anew when next asked for.
-	Text &own = const_cast<Text &>(*text);
-	own.hash.store(0, std::memory_order_relaxed);
-	return own.chars;
+	return *text;
 }
 
-std::shared_ptr<const String::Text> String::share(std::u32string p_text) {
+std::shared_ptr<std::u32string> String::share(std::u32string p_text) {
 	if (p_text.empty()) {
 		return nullptr;
 	}
-	return std::make_shared<const Text>(std::move(p_text));
+	return std::make_shared<std::u32string>(std::move(p_text));
 }
 
 String::String(const char *p_utf8) {
@@ -141,18 +140,117 @@ String operator+(const char *p_utf8, const String &p_text) {
 	return String(p_utf8) + p_text;
 }
 
-static bool is_space(char32_t p_char) {
-	return p_char == ' ' || (p_char >= '\t' && p_char <= '\r');
-}
-
 static bool is_digit(char32_t p_char) {
 	return p_char >= '0' && p_char <= '9';
 }
 
 int64_t String::to_int() const {
+	// The magnitudes of the two limits, -2^63 and 2^63 - 1.
+	static const uint64_t LARGEST_NEGATIVE = uint64_t(1) << 63;
+	static const uint64_t LARGEST_POSITIVE = LARGEST_NEGATIVE - 1;
+	// Up to nineteen digits always fit the unsigned magnitude.
+	static const int FIRST_CHECKED_DIGIT = 20;
+
+	uint64_t magnitude = 0;
+	int digit_count = 0;
+	bool negative = false;
+	for (char32_t c : chars()) {
+		if (c == '.') {
+			break;
+		}
+		if (c == '-' && magnitude == 0) {
+			negative = !negative;
+			continue;
+		}
+		if (!is_digit(c)) {
+			continue;
+		}
+		const uint64_t digit = uint64_t(c - '0');
+		digit_count++;
+		if (digit_count >= FIRST_CHECKED_DIGIT) {
+			const uint64_t largest = negative ? LARGEST_NEGATIVE : LARGEST_POSITIVE;
+			const int64_t limit_of_sign = negative ? INT64_MIN : INT64_MAX;
+			ERR_FAIL_COND_V_MSG(magnitude > (largest - digit) / 10, limit_of_sign,
+					"Cannot represent " + *this + " as a 64-bit signed integer, since the value is " + (negative ? "too small." : "too large."));
+		}
+		magnitude = magnitude * 10 + digit;
+	}
+	// A nineteen-digit magnitude past the signed range is not caught: the
+	// bits of the signed result are taken as they come.
+	return int64_t(negative ? 0 - magnitude : magnitude);
+}
+
+// Only these are skipped before a float; a carriage return, for one, is not.
+static bool is_float_space(char32_t p_char) {
+	return p_char == ' ' || p_char == '\t' || p_char == '\n';
+}
+
+// The powers of ten whose products, one for each set bit of a decimal
+// exponent, make every power up to 10^511.
+static const double POWERS_OF_TEN[] = { 10.0, 100.0, 1.0e4, 1.0e8, 1.0e16, 1.0e32, 1.0e64, 1.0e128, 1.0e256 };
+static const int64_t LARGEST_DECIMAL_EXPONENT = 511;
+// Digits beyond these only move the decimal exponent.
+static const int64_t COUNTED_MANTISSA_DIGITS = 18;
+// The counted digits are gathered in two integers of up to nine digits each.
+static const int64_t DIGITS_IN_LOWER_PART = 9;
+// A written exponent stops growing here: any larger one is capped the same.
+static const int64_t WRITTEN_EXPONENT_SATURATION = int64_t(1) << 40;
+
+// 10 to the power p_size, multiplied up from the lowest set bit of p_size.
+static double power_of_ten(int64_t p_size) {
+	double power = 1.0;
+	for (int bit = 0; p_size != 0; p_size >>= 1, bit++) {
+		if (p_size & 1) {
+			power *= POWERS_OF_TEN[bit];
+		}
+	}
+	return power;
+}
+
+// The counted digits of the mantissa that starts at p_start, without its point.
+static double gather_mantissa(const std::u32string &p_text, size_t p_start, int64_t p_counted_digits) {
+	int64_t upper = 0;
+	int64_t lower = 0;
+	int64_t taken = 0;
+	for (size_t i = p_start; taken < p_counted_digits; i++) {
+		if (p_text[i] == '.') {
+			continue;
+		}
+		const int64_t digit = int64_t(p_text[i] - '0');
+		if (taken < p_counted_digits - DIGITS_IN_LOWER_PART) {
+			upper = upper * 10 + digit;
+		} else {
+			lower = lower * 10 + digit;
+		}
+		taken++;
+	}
+	return 1.0e9 * double(upper) + double(lower);
+}
+
+// Reads an exponent's optional sign and digits from p_start. False when no
+// digit follows: the 'e' then ends the number.
+static bool read_exponent(const std::u32string &p_text, size_t p_start, int64_t &r_exponent) {
+	size_t i = p_start;
+	bool negative = false;
+	if (i < p_text.size() && (p_text[i] == '-' || p_text[i] == '+')) {
+		negative = p_text[i] == '-';
+		i++;
+	}
+	if (i >= p_text.size() || !is_digit(p_text[i])) {
+		return false;
+	}
+	int64_t exponent = 0;
+	for (; i < p_text.size() && is_digit(p_text[i]); i++) {
+		exponent = std::min(exponent * 10 + int64_t(p_text[i] - '0'), WRITTEN_EXPONENT_SATURATION);
+	}
+	r_exponent = negative ? -exponent : exponent;
+	return true;
+}
+
+double String::to_float() const {
 	const std::u32string &text = chars();
 	size_t i = 0;
-	while (i < text.size() && is_space(text[i])) {
+	while (i < text.size() && is_float_space(text[i])) {
 		i++;
 	}
 	bool negative = false;
@@ -160,68 +258,48 @@ int64_t String::to_int() const {
 		negative = text[i] == '-';
 		i++;
 	}
-	// Accumulate towards the sign so that the most negative value fits.
-	int64_t value = 0;
-	for (; i < text.size() && is_digit(text[i]); i++) {
-		const int digit = int(text[i] - '0');
-		if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, negative ? -digit : digit, &value)) {
-			return negative ? INT64_MIN : INT64_MAX;
-		}
-	}
-	return value;
-}
 
-double String::to_float() const {
-	const std::u32string &text = chars();
-	size_t i = 0;
-	while (i < text.size() && is_space(text[i])) {
-		i++;
-	}
-	// Copy the number's own characters, in the one grammar from_chars reads.
-	std::string number;
-	if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-		if (text[i] == '-') {
-			number.push_back('-');
-		}
-		i++;
-	}
-	size_t digits = 0;
-	for (; i < text.size() && is_digit(text[i]); i++, digits++) {
-		number.push_back(char(text[i]));
-	}
-	if (i < text.size() && text[i] == '.') {
-		number.push_back('.');
-		for (i++; i < text.size() && is_digit(text[i]); i++, digits++) {
-			number.push_back(char(text[i]));
+	// The mantissa: digits with at most one point.
+	const size_t mantissa_start = i;
+	int64_t digit_count = 0;
+	int64_t digits_before_point = -1;
+	for (; i < text.size(); i++) {
+		if (is_digit(text[i])) {
+			digit_count++;
+		} else if (text[i] == '.' && digits_before_point < 0) {
+			digits_before_point = digit_count;
+		} else {
+			break;
 		}
 	}
-	if (digits == 0) {
-		return 0.0;
+	if (digit_count == 0) {
+		return negative ? -0.0 : 0.0;
 	}
+	if (digits_before_point < 0) {
+		digits_before_point = digit_count;
+	}
+	const int64_t counted_digits = std::min(digit_count, COUNTED_MANTISSA_DIGITS);
+	const double mantissa = gather_mantissa(text, mantissa_start, counted_digits);
+
+	// The point and the dropped digits shift the decimal exponent.
+	int64_t exponent = digits_before_point - counted_digits;
 	if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-		size_t j = i + 1;
-		std::string exponent = "e";
-		if (j < text.size() && (text[j] == '-' || text[j] == '+')) {
-			exponent.push_back(char(text[j]));
-			j++;
+		int64_t written = 0;
+		if (!read_exponent(text, i + 1, written)) {
+			// The mantissa as gathered, without the point's scaling.
+			return negative ? -mantissa : mantissa;
 		}
-		if (j < text.size() && is_digit(text[j])) {
-			for (; j < text.size() && is_digit(text[j]); j++) {
-				exponent.push_back(char(text[j]));
-			}
-			number += exponent;
-		}
+		exponent += written;
 	}
-	double value = 0.0;
-	const std::from_chars_result parsed = std::from_chars(number.data(), number.data() + number.size(), value);
-	if (parsed.ec == std::errc::result_out_of_range) {
-		// from_chars leaves the value alone here: overflow is infinite, underflow zero.
-		const bool negative = number[0] == '-';
-		const size_t e = number.find('e');
-		const bool tiny = e != std::string::npos && number[e + 1] == '-';
-		value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -INFINITY : INFINITY);
+
+	int64_t size = exponent < 0 ? -exponent : exponent;
+	if (size > LARGEST_DECIMAL_EXPONENT) {
+		WARN_PRINT("Exponent too high");
+		size = LARGEST_DECIMAL_EXPONENT;
 	}
-	return value;
+	const double power = power_of_ten(size);
+	const double value = exponent < 0 ? mantissa / power : mantissa * power;
+	return negative ? -value : value;
 }
 
 String String::num_real(double p_number) {
@@ -245,21 +323,9 @@ String String::num_int64(int64_t p_number) {
 }
 
 uint32_t String::hash() const {
-	// A hash of 0 stands for "not computed yet"; a text whose hash is 0 is
-	// simply hashed each time.
-	if (text) {
-		const uint32_t known = text->hash.load(std::memory_order_relaxed);
-		if (known) {
-			return known;
-		}
-	}
-	// FNV-1a over the code points.
-	uint32_t hash = 2166136261u;
+	uint32_t hash = 5381;
 	for (char32_t code : chars()) {
-		hash = (hash ^ uint32_t(code)) * 16777619u;
-	}
-	if (text) {
-		text->hash.store(hash, std::memory_order_relaxed);
+		hash = hash * 33 + uint32_t(code);
 	}
 	return hash;
 }

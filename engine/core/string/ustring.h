@@ -2,7 +2,6 @@
 
 #include "core/typedefs.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,20 +18,13 @@ public:
 };
 
 // Text of UTF-32 code points. Copies share the text, as the engine's strings
-// do; a change gives the changed string a text of its own first. The shared
-// text keeps its hash once computed, so a key made once hashes once.
+// do; a change gives the changed string a text of its own first.
 class String {
-	struct Text {
-		std::u32string chars;
-		mutable std::atomic<uint32_t> hash{ 0 };
-		explicit Text(std::u32string p_chars) :
-				chars(std::move(p_chars)) {}
-	};
-	std::shared_ptr<const Text> text;
+	std::shared_ptr<std::u32string> text;
 
 	const std::u32string &chars() const;
 	std::u32string &own_chars();
-	static std::shared_ptr<const Text> share(std::u32string p_text);
+	static std::shared_ptr<std::u32string> share(std::u32string p_text);
 
 public:
 	String() = default;
@@ -60,17 +52,22 @@ public:
 	String &operator+=(const String &p_other);
 	String &operator+=(char32_t p_char);
 
-	// The leading number of the text: optional white space and sign, then
-	// digits; anything after them is ignored. Text without one reads as 0.
-	// to_int stops at the first non-digit and saturates at the 64-bit limits;
-	// to_float also reads a fraction and an exponent, correctly rounded.
+	// Every decimal digit before the first '.', other characters skipped; a
+	// '-' before the first nonzero digit flips the sign. From the twentieth
+	// digit on, a value past the 64-bit range is reported and gives the limit
+	// of its sign; a nineteen-digit one wraps.
 	int64_t to_int() const;
+	// The leading decimal number, after spaces, tabs and newlines: at most 18
+	// mantissa digits (leading zeros too), scaled once by a power of ten built
+	// from a table, so not always correctly rounded. A decimal exponent past
+	// 511 either way is capped with a warning.
 	double to_float() const;
 
 	// Shortest text that reads back to the same double; whole numbers keep ".0".
 	static String num_real(double p_number);
 	static String num_int64(int64_t p_number);
 
+	// djb2 over the code points, computed anew on every call.
 	uint32_t hash() const;
 };
 

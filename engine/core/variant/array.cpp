@@ -73,3 +73,34 @@ bool Array::recursive_equal(const Array &p_other, int p_recursion_count) const {
 	}
 	return true;
 }
+
+uint32_t Array::recursive_hash(int p_recursion_count) const {
+	if (p_recursion_count > Variant::MAX_RECURSION) {
+		ERR_PRINT("Max recursion reached");
+		return 0;
+	}
+	uint32_t hash = uint32_t(size());
+	for (const Variant &element : *_p) {
+		hash = hash * 31u + element.recursive_hash(p_recursion_count + 1);
+	}
+	return hash;
+}
+
+bool Array::recursive_hash_compare(const Array &p_other, int p_recursion_count) const {
+	if (_p == p_other._p) {
+		return true;
+	}
+	if (size() != p_other.size()) {
+		return false;
+	}
+	if (p_recursion_count > Variant::MAX_RECURSION) {
+		ERR_PRINT("Max recursion reached");
+		return true;
+	}
+	for (int i = 0; i < size(); i++) {
+		if (!(*_p)[size_t(i)].recursive_hash_compare((*p_other._p)[size_t(i)], p_recursion_count + 1)) {
+			return false;
+		}
+	}
+	return true;
+}

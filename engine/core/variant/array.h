@@ -26,5 +26,8 @@ public:
 	bool operator==(const Array &p_other) const;
 	bool operator!=(const Array &p_other) const { return !(*this == p_other); }
 	bool recursive_equal(const Array &p_other, int p_recursion_count) const;
+	// As a dictionary key: by content, element by element.
+	uint32_t recursive_hash(int p_recursion_count) const;
+	bool recursive_hash_compare(const Array &p_other, int p_recursion_count) const;
 	const void *id() const { return _p.get(); }
 };

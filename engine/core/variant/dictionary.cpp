@@ -125,3 +125,36 @@ bool Dictionary::recursive_equal(const Dictionary &p_other, int p_recursion_coun
 	}
 	return true;
 }
+
+uint32_t Dictionary::recursive_hash(int p_recursion_count) const {
+	if (p_recursion_count > Variant::MAX_RECURSION) {
+		ERR_PRINT("Max recursion reached");
+		return 0;
+	}
+	// A sum of the entries' hashes, so that the order does not count.
+	uint32_t sum = 0;
+	for (const auto &entry : _p->map) {
+		sum += entry.first.recursive_hash(p_recursion_count + 1) * 31u + entry.second.recursive_hash(p_recursion_count + 1);
+	}
+	return sum * 31u + uint32_t(size());
+}
+
+bool Dictionary::recursive_hash_compare(const Dictionary &p_other, int p_recursion_count) const {
+	if (_p == p_other._p) {
+		return true;
+	}
+	if (size() != p_other.size()) {
+		return false;
+	}
+	if (p_recursion_count > Variant::MAX_RECURSION) {
+		ERR_PRINT("Max recursion reached");
+		return true;
+	}
+	for (const auto &entry : _p->map) {
+		const Variant *other = p_other.getptr(entry.first);
+		if (!other || !entry.second.recursive_hash_compare(*other, p_recursion_count + 1)) {
+			return false;
+		}
+	}
+	return true;
+}

@@ -39,5 +39,8 @@ public:
 	bool operator==(const Dictionary &p_other) const;
 	bool operator!=(const Dictionary &p_other) const { return !(*this == p_other); }
 	bool recursive_equal(const Dictionary &p_other, int p_recursion_count) const;
+	// As a dictionary key: by content, whatever the order of the entries.
+	uint32_t recursive_hash(int p_recursion_count) const;
+	bool recursive_hash_compare(const Dictionary &p_other, int p_recursion_count) const;
 	const void *id() const { return _p.get(); }
 };

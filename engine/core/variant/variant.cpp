@@ -216,7 +216,16 @@ static bool same_key_double(double p_a, double p_b) {
 	return p_a == p_b || (std::isnan(p_a) && std::isnan(p_b));
 }
 
+// A String and a StringName are one kind of key.
+static Variant::Type key_type(Variant::Type p_type) {
+	return p_type == Variant::STRING_NAME ? Variant::STRING : p_type;
+}
+
 uint32_t Variant::hash() const {
+	return recursive_hash(0);
+}
+
+uint32_t Variant::recursive_hash(int p_recursion_count) const {
 	uint32_t value = 0;
 	switch (type) {
 		case BOOL:
@@ -243,24 +252,32 @@ uint32_t Variant::hash() const {
 			value = uint32_t(std::hash<const void *>()(std::get<VariantObject>(data).get()));
 			break;
 		case DICTIONARY:
-			value = uint32_t(std::hash<const void *>()(std::get<Dictionary>(data).id()));
+			value = std::get<Dictionary>(data).recursive_hash(p_recursion_count + 1);
 			break;
 		case ARRAY:
-			value = uint32_t(std::hash<const void *>()(std::get<Array>(data).id()));
+			value = std::get<Array>(data).recursive_hash(p_recursion_count + 1);
 			break;
 		default:
 			break;
 	}
-	return value * 16777619u + uint32_t(type);
+	return value * 16777619u + uint32_t(key_type(type));
 }
 
 bool Variant::hash_compare(const Variant &p_other) const {
-	if (type != p_other.type) {
+	return recursive_hash_compare(p_other, 0);
+}
+
+bool Variant::recursive_hash_compare(const Variant &p_other, int p_recursion_count) const {
+	if (key_type(type) != key_type(p_other.type)) {
 		return false;
 	}
 	switch (type) {
 		case STRING:
-			return std::get<String>(data) == std::get<String>(p_other.data);
+		case STRING_NAME:
+			if (type == STRING && p_other.type == STRING) {
+				return std::get<String>(data) == std::get<String>(p_other.data);
+			}
+			return String(*this) == String(p_other);
 		case FLOAT:
 			return same_key_double(std::get<double>(data), std::get<double>(p_other.data));
 		case VECTOR2: {
@@ -269,11 +286,11 @@ bool Variant::hash_compare(const Variant &p_other) const {
 			return same_key_double(a.x, b.x) && same_key_double(a.y, b.y);
 		}
 		case DICTIONARY:
-			return std::get<Dictionary>(data).id() == std::get<Dictionary>(p_other.data).id();
+			return std::get<Dictionary>(data).recursive_hash_compare(std::get<Dictionary>(p_other.data), p_recursion_count + 1);
 		case ARRAY:
-			return std::get<Array>(data).id() == std::get<Array>(p_other.data).id();
+			return std::get<Array>(data).recursive_hash_compare(std::get<Array>(p_other.data), p_recursion_count + 1);
 		default:
-			return recursive_equal(p_other, 0);
+			return recursive_equal(p_other, p_recursion_count);
 	}
 }
 

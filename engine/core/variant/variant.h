@@ -125,9 +125,14 @@ public:
 	bool recursive_equal(const Variant &p_other, int p_recursion_count) const;
 
 	// Dictionary keys: same type and value, with every NaN one key and both
-	// zeros one key; containers and objects are keys by identity.
+	// zeros one key; a String and a StringName of the same text are one key;
+	// arrays and dictionaries are keys by their content, compared by these
+	// same rules at every depth (a dictionary's regardless of its order);
+	// objects are keys by identity.
 	uint32_t hash() const;
+	uint32_t recursive_hash(int p_recursion_count) const;
 	bool hash_compare(const Variant &p_other) const;
+	bool recursive_hash_compare(const Variant &p_other, int p_recursion_count) const;
 
 	String stringify(int p_recursion_count = 0) const;
 };
