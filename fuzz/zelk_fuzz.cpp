@@ -502,7 +502,9 @@ std::vector<const void *> containers_of(const Variant &p_tree) {
 	return containers;
 }
 
-// Error reports seen while a call runs.
+// Error reports that the module itself makes while a call runs. The engine's
+// own conversions may report too (text with too many digits for an integer, an
+// exponent past the float range): those are the engine's, not the module's.
 
 struct ErrorLog {
 	int count = 0;
@@ -513,6 +515,9 @@ struct ErrorLog {
 ErrorLog error_log;
 
 void record_error(void *p_userdata, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type) {
+	if (std::strncmp(p_file, "modules/", std::strlen("modules/")) != 0) {
+		return;
+	}
 	error_log.count++;
 	error_log.last_function = p_function;
 	error_log.last_error = p_error;
@@ -680,7 +685,8 @@ Dictionary traits_given(const Variant &p_profile_argument) {
 
 bool is_trait_name(const Variant &p_key) {
 	for (int trait = 0; trait < TRAIT_KEY_TABLE.size(); trait++) {
-		if (p_key == TRAIT_KEY_TABLE[trait]) {
+		// As the dictionary tells keys apart: a StringName names the same trait.
+		if (p_key.hash_compare(TRAIT_KEY_TABLE[trait])) {
 			return true;
 		}
 	}
