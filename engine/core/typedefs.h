@@ -3,15 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#define _FORCE_INLINE_ inline __attribute__((always_inline))
-
 // _STR stringizes its argument as written; _MKSTR expands it first.
 #define _STR(m_x) #m_x
 #define _MKSTR(m_x) _STR(m_x)
 
 #define FUNCTION_STR __FUNCTION__
 
-#define likely(m_x) __builtin_expect(!!(m_x), 1)
 #define unlikely(m_x) __builtin_expect(!!(m_x), 0)
 
 // On a tie, or when a comparison fails (a NaN), MIN and MAX give their second

@@ -47,19 +47,6 @@ MethodBind *ClassDB::get_method(const StringName &p_class, const StringName &p_n
 	return nullptr;
 }
 
-bool ClassDB::has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
-	Locker::Lock lock(Locker::STATE_READ);
-	for (const ClassInfo *info = _find_class(p_class); info; info = info->inherits_ptr) {
-		if (info->method_map.count(p_method)) {
-			return true;
-		}
-		if (p_no_inheritance) {
-			break;
-		}
-	}
-	return false;
-}
-
 void ClassDB::_remove_class(const StringName &p_class) {
 	Locker::Lock lock(Locker::STATE_WRITE);
 	ClassInfo *info = _find_class(p_class);

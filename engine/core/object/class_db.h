@@ -129,7 +129,6 @@ public:
 	// its ancestors', nearest first.
 	static void get_method_list(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false, bool p_exclude_from_properties = false);
 	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
-	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
 
 	// Frees every record, binding and type record at shutdown.
 	static void cleanup();
@@ -245,6 +244,7 @@ inline bool ClassDB::is_abstract(const StringName &p_class) {
 template <typename T>
 void ClassDB::register_class(bool p_virtual) {
 	Locker::Lock lock(Locker::STATE_WRITE);
+	// Adds the class and binds its methods, unless an instance already did.
 	T::initialize_class();
 	ClassInfo *t = _find_class(T::get_class_static());
 	ERR_FAIL_NULL(t);

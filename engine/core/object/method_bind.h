@@ -19,13 +19,8 @@ struct GetTypeInfo;
 		static PropertyInfo get_class_info() { return PropertyInfo(m_variant_type, String()); } \
 	};
 
-MAKE_TYPE_INFO(bool, Variant::BOOL)
-MAKE_TYPE_INFO(int, Variant::INT)
-MAKE_TYPE_INFO(int64_t, Variant::INT)
-MAKE_TYPE_INFO(double, Variant::FLOAT)
 MAKE_TYPE_INFO(String, Variant::STRING)
 MAKE_TYPE_INFO(Dictionary, Variant::DICTIONARY)
-MAKE_TYPE_INFO(Array, Variant::ARRAY)
 
 #undef MAKE_TYPE_INFO
 
@@ -72,7 +67,6 @@ public:
 	// p_argument -1 is the return value.
 	PropertyInfo get_argument_info(int p_argument) const { return type_infos[p_argument < 0 ? argument_count : p_argument]; }
 	PropertyInfo get_return_info() const { return get_argument_info(-1); }
-	Variant::Type get_argument_type(int p_argument) const { return get_argument_info(p_argument).type; }
 };
 
 template <typename M>

@@ -9,11 +9,8 @@ void postinitialize_handler(Object *p_object) {
 	p_object->_postinitialize();
 }
 
-Object::Object(bool p_ref_counted) :
-		_instance_id(++last_instance_id), _is_ref_counted(p_ref_counted) {}
-
 Object::Object() :
-		Object(false) {}
+		_instance_id(++last_instance_id) {}
 
 void *Object::get_class_ptr_static() {
 	static int class_ptr_token;

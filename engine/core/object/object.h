@@ -15,29 +15,18 @@ class ClassDB;
 enum PropertyHint {
 	PROPERTY_HINT_NONE,
 	PROPERTY_HINT_RANGE,
-	PROPERTY_HINT_ENUM,
-	PROPERTY_HINT_RESOURCE_TYPE = 17,
 };
 
 enum PropertyUsageFlags {
-	PROPERTY_USAGE_NONE = 0,
 	PROPERTY_USAGE_STORAGE = 1 << 1,
 	PROPERTY_USAGE_EDITOR = 1 << 2,
-	PROPERTY_USAGE_INTERNAL = 1 << 3,
-	PROPERTY_USAGE_CHECKABLE = 1 << 4,
-	PROPERTY_USAGE_CHECKED = 1 << 5,
-	PROPERTY_USAGE_GROUP = 1 << 6,
 	PROPERTY_USAGE_CATEGORY = 1 << 7,
 	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR,
 };
 
 enum MethodFlags {
 	METHOD_FLAG_NORMAL = 1,
-	METHOD_FLAG_EDITOR = 2,
 	METHOD_FLAG_CONST = 4,
-	METHOD_FLAG_VIRTUAL = 8,
-	METHOD_FLAG_VARARG = 16,
-	METHOD_FLAG_STATIC = 32,
 	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
 };
 
@@ -73,8 +62,6 @@ public:
 	ObjectID() = default;
 	explicit ObjectID(uint64_t p_id) :
 			id(p_id) {}
-	bool is_valid() const { return id != 0; }
-	bool is_null() const { return id == 0; }
 	operator uint64_t() const { return id; }
 	bool operator==(const ObjectID &p_other) const { return id == p_other.id; }
 	bool operator!=(const ObjectID &p_other) const { return id != p_other.id; }
@@ -200,7 +187,6 @@ private:
 
 	const GDType *_gdtype_ptr = nullptr;
 	ObjectID _instance_id;
-	bool _is_ref_counted = false;
 	bool _postinitialized = false;
 
 protected:
@@ -218,8 +204,6 @@ protected:
 	virtual void _notification_backwardv(int p_notification) {}
 	virtual String _to_string();
 	virtual bool _uses_signal_mutex() const { return true; }
-
-	explicit Object(bool p_ref_counted);
 
 public:
 	static void *get_class_ptr_static();
@@ -243,7 +227,6 @@ public:
 	const GDType &get_gdtype() const { return *_gdtype_ptr; }
 	String get_class() const;
 	ObjectID get_instance_id() const { return _instance_id; }
-	bool is_ref_counted() const { return _is_ref_counted; }
 	bool uses_signal_mutex() const { return _uses_signal_mutex(); }
 
 	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);

@@ -1,7 +1,6 @@
 #include "core/object/ref_counted.h"
 
-RefCounted::RefCounted() :
-		Object(true) {}
+RefCounted::RefCounted() {}
 
 void RefCounted::reference() {
 	refcount.fetch_add(1, std::memory_order_relaxed);

@@ -19,7 +19,6 @@ public:
 	bool operator!=(const StringName &p_other) const { return !(name == p_other.name); }
 	bool operator==(const char *p_name) const { return name == p_name; }
 	bool operator!=(const char *p_name) const { return !(name == p_name); }
-	bool operator<(const StringName &p_other) const { return name < p_other.name; }
 	uint32_t hash() const { return name.hash(); }
 };
 

@@ -46,7 +46,6 @@ public:
 	bool operator!=(const String &p_other) const { return !(*this == p_other); }
 	bool operator==(const char *p_utf8) const;
 	bool operator!=(const char *p_utf8) const { return !(*this == p_utf8); }
-	bool operator<(const String &p_other) const { return chars() < p_other.chars(); }
 
 	String operator+(const String &p_other) const { return String(chars() + p_other.chars()); }
 	String &operator+=(const String &p_other);

@@ -62,10 +62,6 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 	return *value;
 }
 
-bool Dictionary::erase(const Variant &p_key) {
-	return _p->map.erase(p_key) > 0;
-}
-
 Array Dictionary::keys() const {
 	Array keys;
 	for (const auto &entry : _p->map) {

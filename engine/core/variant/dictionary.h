@@ -29,7 +29,6 @@ public:
 	Variant &operator[](const Variant &p_key);
 	// Reading: a missing key is reported and reads as null.
 	const Variant &operator[](const Variant &p_key) const;
-	bool erase(const Variant &p_key);
 
 	Array keys() const;
 	Array values() const;

@@ -65,19 +65,6 @@ Variant::Variant(const Dictionary &p_dictionary) :
 Variant::Variant(const Array &p_array) :
 		type(ARRAY), data(p_array) {}
 
-String Variant::get_type_name(Type p_type) {
-	static const char *const NAMES[VARIANT_MAX] = {
-		"Nil", "bool", "int", "float", "String", "Vector2", "Vector2i", "Rect2", "Rect2i", "Vector3",
-		"Vector3i", "Transform2D", "Vector4", "Vector4i", "Plane", "Quaternion", "AABB", "Basis",
-		"Transform3D", "Projection", "Color", "StringName", "NodePath", "RID", "Object", "Callable",
-		"Signal", "Dictionary", "Array", "PackedByteArray", "PackedInt32Array", "PackedInt64Array",
-		"PackedFloat32Array", "PackedFloat64Array", "PackedStringArray", "PackedVector2Array",
-		"PackedVector3Array", "PackedColorArray", "PackedVector4Array"
-	};
-	ERR_FAIL_COND_V(p_type < NIL || p_type >= VARIANT_MAX, String());
-	return String(NAMES[p_type]);
-}
-
 bool Variant::booleanize() const {
 	switch (type) {
 		case BOOL:

@@ -98,7 +98,6 @@ public:
 	Variant(const Array &p_array);
 
 	Type get_type() const { return type; }
-	static String get_type_name(Type p_type);
 
 	// false for null and for a value equal to its type's default, true otherwise.
 	bool booleanize() const;
