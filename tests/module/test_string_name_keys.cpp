@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "test_support.h"
-#include "variant_identity.h"
+#include "tests/test_support.h"
+#include "tests/variant_identity.h"
 
 #include "core/object/class_db.h"
 #include "core/object/ref_counted.h"

@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "error_capture.h"
-#include "test_support.h"
+#include "tests/error_capture.h"
+#include "tests/test_support.h"
 
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"

@@ -1,4 +1,4 @@
-#include "error_capture.h"
+#include "tests/error_capture.h"
 
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"

@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
 #include "tests/error_capture.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/ref_counted.h"

@@ -1,5 +1,5 @@
-#include "error_capture.h"
-#include "test_support.h"
+#include "tests/error_capture.h"
+#include "tests/test_support.h"
 
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
