@@ -45,6 +45,8 @@ Variant with_name_keys(const Variant &p_value) {
 	return named;
 }
 
+// Traits with an entry of the caller's own beside the six, which the result's
+// traits carry over.
 Dictionary profile() {
 	return make_dictionary({
 			{ "traits", make_dictionary({
