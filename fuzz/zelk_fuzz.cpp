@@ -43,8 +43,8 @@
 #include "core/variant/variant.h"
 #include "main/main.h"
 #include "modules/zelk_formula_core/zelk_formula_core.h"
-#include "result_keys.h"
-#include "variant_identity.h"
+#include "tests/result_keys.h"
+#include "tests/variant_identity.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -6,8 +6,8 @@
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
-#include "result_keys.h"
-#include "variant_identity.h"
+#include "tests/result_keys.h"
+#include "tests/variant_identity.h"
 
 #include <gtest/gtest.h>
 

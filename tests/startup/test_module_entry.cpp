@@ -1,6 +1,6 @@
 // Module entry and registration, from a class database that holds only the
 // engine's core types: each test here relies on the ones before it, in order.
-#include "error_capture.h"
+#include "tests/error_capture.h"
 
 #include "core/object/class_db.h"
 #include "core/register_core_types.h"

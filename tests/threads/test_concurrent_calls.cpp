@@ -1,6 +1,6 @@
 // Many threads call every method at once on the same read-only inputs; each
 // must get exactly the single-threaded result and leave the inputs alone.
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/class_db.h"

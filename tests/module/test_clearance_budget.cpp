@@ -1,6 +1,6 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
@@ -10,22 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
 // Run counters whose enemies all sit under code 0.
-Dictionary level(int64_t p_initial, int64_t p_remaining) {
+Dictionary enemy_counters(int64_t p_initial, int64_t p_remaining) {
 	return make_dictionary({
 			{ "initial_enemy_counts", make_dictionary({ { 0, p_initial } }) },
 			{ "remaining_enemy_counts", make_dictionary({ { 0, p_remaining } }) },
 	});
 }
 
-Dictionary cleared_level(const Variant &p_objective_cleared) {
-	Dictionary counters = level(12, 0);
+// Run counters of a level whose twelve enemies are all cleared, with the
+// objective flag as given.
+Dictionary cleared_counters(const Variant &p_objective_cleared) {
+	Dictionary counters = enemy_counters(12, 0);
 	counters["objective_cleared"] = p_objective_cleared;
 	return counters;
 }
@@ -39,7 +38,7 @@ struct Budget {
 };
 
 void expect_budget(const Dictionary &p_budget, const Budget &p_expected) {
-	EXPECT_EQ(key_texts(p_budget), (std::vector<std::string>{ "ratio", "limit", "successful_clearance", "initial", "remaining" }));
+	EXPECT_EQ(key_texts(p_budget), CLEARANCE_BUDGET_KEYS);
 	const Variant &ratio = p_budget["ratio"];
 	const Variant &limit = p_budget["limit"];
 	const Variant &success = p_budget["successful_clearance"];
@@ -99,7 +98,7 @@ TEST_F(ClearanceBudget, TheLimitGrowsByATenthForEveryFullFivePercentCleared) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.initial << " - " << c.remaining);
 		// The objective and the outcome count only when nothing remains.
-		Dictionary counters = level(c.initial, c.remaining);
+		Dictionary counters = enemy_counters(c.initial, c.remaining);
 		counters["objective_cleared"] = true;
 		expect_budget(budget_of(counters, "victory"), { c.ratio, c.limit, false, c.initial, c.remaining });
 	}
@@ -125,7 +124,7 @@ TEST_F(ClearanceBudget, NoEnemiesAtTheStartEarnNothing) {
 }
 
 TEST_F(ClearanceBudget, MoreRemainingThanInitialEarnsNothing) {
-	expect_budget(budget_of(level(4, 6), "victory"), { 0.0, 0.0, false, 4, 6 });
+	expect_budget(budget_of(enemy_counters(4, 6), "victory"), { 0.0, 0.0, false, 4, 6 });
 }
 
 TEST_F(ClearanceBudget, OnlyTheThreeExactOutcomeWordsMakeASuccessfulClearance) {
@@ -145,7 +144,7 @@ TEST_F(ClearanceBudget, OnlyTheThreeExactOutcomeWordsMakeASuccessfulClearance) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.outcome);
-		expect_budget(budget_of(cleared_level(true), c.outcome), { 1.0, c.successful ? 2.0 : 1.9, c.successful, 12, 0 });
+		expect_budget(budget_of(cleared_counters(true), c.outcome), { 1.0, c.successful ? 2.0 : 1.9, c.successful, 12, 0 });
 	}
 }
 
@@ -173,10 +172,10 @@ TEST_F(ClearanceBudget, TheObjectiveFlagFollowsTheEngineBoolRule) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		expect_budget(budget_of(cleared_level(c.flag), "completed"), { 1.0, c.is_set ? 2.0 : 1.9, c.is_set, 12, 0 });
+		expect_budget(budget_of(cleared_counters(c.flag), "completed"), { 1.0, c.is_set ? 2.0 : 1.9, c.is_set, 12, 0 });
 	}
 	SCOPED_TRACE("missing");
-	expect_budget(budget_of(level(12, 0), "completed"), { 1.0, 1.9, false, 12, 0 });
+	expect_budget(budget_of(enemy_counters(12, 0), "completed"), { 1.0, 1.9, false, 12, 0 });
 }
 
 TEST_F(ClearanceBudget, MissingRemainingCountsMeanEverythingWasCleared) {

@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "test_support.h"
-#include "variant_identity.h"
+#include "tests/test_support.h"
+#include "tests/variant_identity.h"
 
 #include "core/object/class_db.h"
 #include "core/object/ref_counted.h"
@@ -45,6 +45,8 @@ Variant with_name_keys(const Variant &p_value) {
 	return named;
 }
 
+// Traits with an entry of the caller's own beside the six, which the result's
+// traits carry over.
 Dictionary profile() {
 	return make_dictionary({
 			{ "traits", make_dictionary({

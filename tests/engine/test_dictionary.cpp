@@ -1,5 +1,5 @@
-#include "error_capture.h"
-#include "test_support.h"
+#include "tests/error_capture.h"
+#include "tests/test_support.h"
 
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
@@ -141,7 +141,8 @@ TEST(Dictionary, AContainerKeyThatHoldsItselfStopsAtTheDepthLimit) {
 	ErrorCapture errors;
 	EXPECT_TRUE(dictionary.has(cycle));
 	EXPECT_EQ(dictionary.size(), 1);
-	cycle.resize(0);
+	// Undone, or the array would hold itself for ever.
+	cycle[1] = Variant();
 }
 
 TEST(Dictionary, DeepDuplicateSharesNoContainer) {
@@ -173,6 +174,7 @@ TEST(Dictionary, DeepDuplicateOfACycleStopsWithAReport) {
 	const Dictionary copy = cycle.duplicate(true);
 	EXPECT_FALSE(errors.reports.empty());
 	EXPECT_EQ(copy.size(), 1);
+	// Undone, or the dictionary would hold itself for ever.
 	cycle.clear();
 }
 

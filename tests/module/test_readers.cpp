@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "error_capture.h"
-#include "test_support.h"
+#include "tests/error_capture.h"
+#include "tests/test_support.h"
 
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
@@ -24,14 +24,14 @@ void expect_float_entry(const Dictionary &p_dictionary, const char *p_key, doubl
 }
 
 void expect_observation(const Dictionary &p_observation, double p_value, double p_weight, double p_confidence) {
-	EXPECT_EQ(key_texts(p_observation), (std::vector<std::string>{ "value", "weight", "confidence" }));
+	EXPECT_EQ(key_texts(p_observation), OBSERVATION_KEYS);
 	expect_float_entry(p_observation, "value", p_value);
 	expect_float_entry(p_observation, "weight", p_weight);
 	expect_float_entry(p_observation, "confidence", p_confidence);
 }
 
 void expect_combined(const Dictionary &p_combined, double p_value, double p_confidence) {
-	EXPECT_EQ(key_texts(p_combined), (std::vector<std::string>{ "value", "confidence" }));
+	EXPECT_EQ(key_texts(p_combined), COMBINED_OBSERVATION_KEYS);
 	expect_float_entry(p_combined, "value", p_value);
 	expect_float_entry(p_combined, "confidence", p_confidence);
 }

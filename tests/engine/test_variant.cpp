@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/object/ref_counted.h"
 #include "core/variant/variant.h"
@@ -6,15 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 
 namespace {
-
-uint64_t bits_of(double p_value) {
-	uint64_t bits;
-	std::memcpy(&bits, &p_value, sizeof(bits));
-	return bits;
-}
 
 Variant make_object() {
 	Ref<RefCounted> object;
@@ -36,7 +30,7 @@ Array array_of_one() {
 
 } // namespace
 
-TEST(VariantConversion, ToFloat) {
+TEST(VariantConversion, ToFloatReadsNumbersAndStringsAndGivesZeroForEveryOtherType) {
 	const struct {
 		Variant value;
 		double expected;
@@ -58,10 +52,10 @@ TEST(VariantConversion, ToFloat) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.value.stringify().utf8().get_data());
-		EXPECT_EQ(bits_of(double(c.value)), bits_of(c.expected));
+		EXPECT_EQ(float_bits(double(c.value)), float_bits(c.expected));
 	}
 	EXPECT_TRUE(std::isnan(double(Variant(NaN))));
-	EXPECT_EQ(bits_of(double(Variant(-0.0))), bits_of(-0.0));
+	EXPECT_EQ(float_bits(double(Variant(-0.0))), float_bits(-0.0));
 }
 
 // Floats are converted only where the result is defined: the engine's
@@ -119,11 +113,11 @@ TEST(VariantConversion, TextReadsAsANumberByTheStringsRules) {
 		SCOPED_TRACE(c.text);
 		const Variant text = String(c.text);
 		EXPECT_EQ(int64_t(text), c.integer);
-		EXPECT_EQ(bits_of(double(text)), bits_of(c.number));
+		EXPECT_EQ(float_bits(double(text)), float_bits(c.number));
 	}
 	// A StringName is not read as a number.
 	EXPECT_EQ(int64_t(Variant(StringName("enemy_5"))), 0);
-	EXPECT_EQ(bits_of(double(Variant(StringName("1.5e")))), bits_of(0.0));
+	EXPECT_EQ(float_bits(double(Variant(StringName("1.5e")))), float_bits(0.0));
 }
 
 TEST(VariantConversion, ToBoolIsFalseExactlyForTheDefaultOfEachType) {
@@ -169,7 +163,7 @@ TEST(VariantConversion, ToDictionarySharesTheHandleOrMakesANewOne) {
 	EXPECT_NE(first.id(), second.id());
 }
 
-TEST(VariantConversion, ToTextForm) {
+TEST(VariantConversion, ToTextFormWritesEachTypeInTheEnginesForm) {
 	const struct {
 		Variant value;
 		const char *expected;
@@ -189,6 +183,7 @@ TEST(VariantConversion, ToTextForm) {
 		{ Variant(Dictionary()), "{}" },
 	};
 	for (const auto &c : cases) {
+		SCOPED_TRACE(c.expected);
 		EXPECT_EQ(std::string(String(c.value).utf8().get_data()), c.expected);
 	}
 }

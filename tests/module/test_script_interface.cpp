@@ -1,4 +1,4 @@
-#include "error_capture.h"
+#include "tests/error_capture.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/class_db.h"

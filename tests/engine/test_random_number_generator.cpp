@@ -185,12 +185,12 @@ TEST(RandomNumberGenerator, DrawsStayWithinTheirRanges) {
 	bool saw_lowest = false;
 	bool saw_highest = false;
 	for (int i = 0; i < 2000; i++) {
-		const float f = rng->randf();
-		EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
-		const int v = rng->randi_range(0, 15);
-		EXPECT_TRUE(v >= 0 && v <= 15);
-		saw_lowest |= v == 0;
-		saw_highest |= v == 15;
+		const float fraction = rng->randf();
+		EXPECT_TRUE(fraction >= 0.0f && fraction <= 1.0f);
+		const int draw = rng->randi_range(0, 15);
+		EXPECT_TRUE(draw >= 0 && draw <= 15);
+		saw_lowest |= draw == 0;
+		saw_highest |= draw == 15;
 		const int reversed = rng->randi_range(3, 1);
 		EXPECT_TRUE(reversed >= 1 && reversed <= 3);
 	}

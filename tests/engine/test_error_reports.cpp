@@ -1,4 +1,4 @@
-#include "error_capture.h"
+#include "tests/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(ErrorReports, NameTheConditionTheReturnValueTheFunctionAndTheRelativeFile) 
 	ASSERT_EQ(errors.reports.size(), 2u);
 	EXPECT_EQ(errors.reports[0].error, "Condition \"p_value < 0\" is true. Returning: -1");
 	EXPECT_EQ(errors.reports[0].function, "fails_with_condition");
-	EXPECT_EQ(errors.reports[0].file, "tests/test_error_reports.cpp");
+	EXPECT_EQ(errors.reports[0].file, "tests/engine/test_error_reports.cpp");
 	EXPECT_EQ(errors.reports[0].line, 8);
 	EXPECT_FALSE(errors.reports[0].editor_notify);
 	EXPECT_EQ(errors.reports[1].error, "Parameter \"p_pointer\" is null.");
@@ -46,5 +46,5 @@ TEST(ErrorReports, WithoutAHandlerGoToStandardErrorInTheEnginesForm) {
 	testing::internal::CaptureStderr();
 	fails_with_null(nullptr);
 	const std::string printed = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(printed, "ERROR: Parameter \"p_pointer\" is null.\n   at: fails_with_null (tests/test_error_reports.cpp:13)\n");
+	EXPECT_EQ(printed, "ERROR: Parameter \"p_pointer\" is null.\n   at: fails_with_null (tests/engine/test_error_reports.cpp:13)\n");
 }

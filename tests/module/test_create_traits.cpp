@@ -1,7 +1,7 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
 #include "tests/error_capture.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/ref_counted.h"
@@ -31,14 +31,15 @@ std::vector<double> trait_values(const Dictionary &p_traits) {
 	return values;
 }
 
-struct Bounds {
-	int from;
-	int to;
+// The value range of a band, both ends included.
+struct TraitBand {
+	int lowest;
+	int highest;
 };
 
-const Bounds DOMINANT = { 50, 80 };
-const Bounds SECONDARY = { 25, 50 };
-const Bounds LOW = { 0, 15 };
+const TraitBand DOMINANT_BAND = { 50, 80 };
+const TraitBand SECONDARY_BAND = { 25, 50 };
+const TraitBand LOW_BAND = { 0, 15 };
 
 class CreateTraits : public testing::Test {
 protected:
@@ -50,11 +51,14 @@ protected:
 		scripted.instantiate();
 	}
 
-	void expect_calls(const std::vector<Bounds> &p_value_bounds) {
+	// One pattern draw, five shuffle draws, then one value draw in each
+	// position's band.
+	void expect_calls(const std::vector<TraitBand> &p_bands) {
 		const std::vector<ScriptedRandomNumberGenerator::Call> &calls = scripted->calls;
 		ASSERT_EQ(calls.size(), 12u);
 		EXPECT_EQ(calls[0].kind, "randf");
-		// The shuffle draws j from 0 to i for i = 5 down to 1.
+		// The shuffle draws each position's partner from 0 up to the position
+		// itself, for positions 5 down to 1.
 		for (int draw = 1; draw <= 5; draw++) {
 			SCOPED_TRACE(draw);
 			EXPECT_EQ(calls[draw].kind, "randi_range");
@@ -65,8 +69,8 @@ protected:
 			SCOPED_TRACE(position);
 			const ScriptedRandomNumberGenerator::Call &call = calls[6 + position];
 			EXPECT_EQ(call.kind, "randi_range");
-			EXPECT_EQ(call.from, p_value_bounds[position].from);
-			EXPECT_EQ(call.to, p_value_bounds[position].to);
+			EXPECT_EQ(call.from, p_bands[position].lowest);
+			EXPECT_EQ(call.to, p_bands[position].highest);
 		}
 	}
 };
@@ -77,16 +81,16 @@ TEST_F(CreateTraits, ThePatternDrawChoosesTheBandsOfThePositions) {
 	struct Case {
 		const char *name;
 		float pattern_draw;
-		std::vector<Bounds> bands;
+		std::vector<TraitBand> bands;
 	};
 	const Case cases[] = {
-		{ "zero", 0.0f, { DOMINANT, DOMINANT, SECONDARY, SECONDARY, LOW, LOW } },
-		{ "just below 0.6", std::nextafter(0.6f, 0.0f), { DOMINANT, DOMINANT, SECONDARY, SECONDARY, LOW, LOW } },
+		{ "zero", 0.0f, { DOMINANT_BAND, DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND, LOW_BAND } },
+		{ "just below 0.6", std::nextafter(0.6f, 0.0f), { DOMINANT_BAND, DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND, LOW_BAND } },
 		// 0.6f lies above the double 0.6 once widened.
-		{ "0.6", 0.6f, { DOMINANT, SECONDARY, SECONDARY, SECONDARY, LOW, LOW } },
-		{ "just below 0.8", std::nextafter(0.8f, 0.0f), { DOMINANT, SECONDARY, SECONDARY, SECONDARY, LOW, LOW } },
-		{ "0.8", 0.8f, { DOMINANT, DOMINANT, SECONDARY, SECONDARY, SECONDARY, LOW } },
-		{ "one", 1.0f, { DOMINANT, DOMINANT, SECONDARY, SECONDARY, SECONDARY, LOW } },
+		{ "0.6", 0.6f, { DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND, LOW_BAND } },
+		{ "just below 0.8", std::nextafter(0.8f, 0.0f), { DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND, LOW_BAND } },
+		{ "0.8", 0.8f, { DOMINANT_BAND, DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND } },
+		{ "one", 1.0f, { DOMINANT_BAND, DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -98,8 +102,8 @@ TEST_F(CreateTraits, ThePatternDrawChoosesTheBandsOfThePositions) {
 		expect_calls(c.bands);
 		EXPECT_EQ(key_texts(traits), TRAIT_NAMES);
 		std::vector<double> expected;
-		for (const Bounds &band : c.bands) {
-			expected.push_back(band.to);
+		for (const TraitBand &band : c.bands) {
+			expected.push_back(band.highest);
 		}
 		EXPECT_EQ(trait_values(traits), expected);
 	}
@@ -107,8 +111,8 @@ TEST_F(CreateTraits, ThePatternDrawChoosesTheBandsOfThePositions) {
 
 TEST_F(CreateTraits, ValuesFollowTheShuffledOrderWhileKeysKeepTableOrder) {
 	scripted->queue_randf(0.25f);
-	// i = 5 swaps with 0, i = 4 stays, i = 3 swaps with 1, i = 2 stays, i = 1
-	// swaps with 0: the order becomes 3, 5, 2, 1, 4, 0.
+	// Position 5 swaps with 0, 4 stays, 3 swaps with 1, 2 stays and 1 swaps
+	// with 0: positions 0 to 5 then hold the table's traits 3, 5, 2, 1, 4, 0.
 	for (int shuffle_draw : { 0, 4, 1, 2, 0 }) {
 		scripted->queue_randi(shuffle_draw);
 	}
@@ -117,7 +121,7 @@ TEST_F(CreateTraits, ValuesFollowTheShuffledOrderWhileKeysKeepTableOrder) {
 	}
 
 	const Dictionary traits = core->create_traits(scripted);
-	expect_calls({ DOMINANT, DOMINANT, SECONDARY, SECONDARY, LOW, LOW });
+	expect_calls({ DOMINANT_BAND, DOMINANT_BAND, SECONDARY_BAND, SECONDARY_BAND, LOW_BAND, LOW_BAND });
 	EXPECT_EQ(key_texts(traits), TRAIT_NAMES);
 	// aggression, contact, curiosity, caution, playfulness, resourcefulness
 	EXPECT_EQ(trait_values(traits), (std::vector<double>{ 9.0, 41.0, 30.0, 61.0, 3.0, 72.0 }));

@@ -1,4 +1,4 @@
-#include "error_capture.h"
+#include "tests/error_capture.h"
 
 #include "core/math/random_number_generator.h"
 #include "core/object/class_db.h"
@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -115,10 +118,26 @@ TEST(ClassDeclaration, DynamicPropertyAndNotificationOperationsHandleNothing) {
 	EXPECT_TRUE(core->uses_signal_mutex());
 }
 
-TEST(ClassDeclaration, TextFormIsTheEnginesDefault) {
-	Ref<ZelkFormulaCore> core = make_core();
-	const String expected = "<ZelkFormulaCore#" + String::num_int64(int64_t(uint64_t(core->get_instance_id()))) + ">";
-	EXPECT_TRUE(core->to_string() == expected);
+TEST(ClassDeclaration, TextFormIsTheEnginesDefaultOfClassNameAndInstanceId) {
+	// "<ZelkFormulaCore#", the instance id written as a signed decimal
+	// integer, then ">".
+	const std::string prefix = "<ZelkFormulaCore#";
+	const Ref<ZelkFormulaCore> first = make_core();
+	const Ref<ZelkFormulaCore> second = make_core();
+	for (const Ref<ZelkFormulaCore> &core : { first, second }) {
+		const std::string text = core->to_string().utf8().get_data();
+		SCOPED_TRACE(text);
+		ASSERT_GT(text.size(), prefix.size() + 1);
+		EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+		EXPECT_EQ(text.back(), '>');
+		const std::string id_text = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+		const size_t first_digit = id_text[0] == '-' ? 1 : 0;
+		ASSERT_LT(first_digit, id_text.size());
+		EXPECT_EQ(id_text.find_first_not_of("0123456789", first_digit), std::string::npos);
+		EXPECT_EQ(std::strtoll(id_text.c_str(), nullptr, 10), int64_t(uint64_t(core->get_instance_id())));
+	}
+	// Each instance has an id of its own, so a text of its own.
+	EXPECT_FALSE(first->to_string() == second->to_string());
 }
 
 TEST(ClassDeclaration, InstancesAreFreedWithTheirLastReference) {

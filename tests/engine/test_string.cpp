@@ -1,4 +1,5 @@
-#include "error_capture.h"
+#include "tests/error_capture.h"
+#include "tests/variant_identity.h"
 
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
@@ -6,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 
 namespace {
 
-uint64_t bits_of(double p_value) {
-	uint64_t bits;
-	std::memcpy(&bits, &p_value, sizeof(bits));
-	return bits;
+// A conversion that cannot hold what the text says reports it once, from the
+// string's own source.
+void expect_one_report(const ErrorCapture &p_errors, const char *p_function, ErrorHandlerType p_type, const std::string &p_message) {
+	ASSERT_EQ(p_errors.reports.size(), 1u);
+	const ErrorReport &report = p_errors.reports[0];
+	EXPECT_EQ(report.message, p_message);
+	EXPECT_EQ(report.type, p_type);
+	EXPECT_EQ(report.function, p_function);
+	EXPECT_EQ(report.file, "core/string/ustring.cpp");
 }
 
 } // namespace
@@ -87,12 +93,7 @@ TEST(String, ToIntReportsAValuePastTheRangeFromTheTwentiethDigit) {
 		SCOPED_TRACE(c.text);
 		ErrorCapture errors;
 		EXPECT_EQ(String(c.text).to_int(), c.expected);
-		ASSERT_EQ(errors.reports.size(), 1u);
-		const ErrorReport &report = errors.reports[0];
-		EXPECT_EQ(report.message, c.message);
-		EXPECT_EQ(report.type, ERR_HANDLER_ERROR);
-		EXPECT_EQ(report.function, "to_int");
-		EXPECT_EQ(report.file, "core/string/ustring.cpp");
+		expect_one_report(errors, "to_int", ERR_HANDLER_ERROR, c.message);
 	}
 }
 
@@ -153,7 +154,7 @@ TEST(String, ToFloatReadsTheLeadingDecimalNumberAsTheEngineDoes) {
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		ErrorCapture errors;
-		EXPECT_EQ(bits_of(String(c.text).to_float()), bits_of(c.expected));
+		EXPECT_EQ(float_bits(String(c.text).to_float()), float_bits(c.expected));
 		EXPECT_TRUE(errors.reports.empty());
 	}
 }
@@ -173,14 +174,11 @@ TEST(String, ToFloatCapsTheExponentAt511WithAWarning) {
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		ErrorCapture errors;
-		EXPECT_EQ(bits_of(String(c.text).to_float()), bits_of(c.expected));
-		ASSERT_EQ(errors.reports.size(), 1u);
-		const ErrorReport &report = errors.reports[0];
-		EXPECT_EQ(report.error, "Exponent too high");
-		EXPECT_EQ(report.message, "");
-		EXPECT_EQ(report.type, ERR_HANDLER_WARNING);
-		EXPECT_EQ(report.function, "to_float");
-		EXPECT_EQ(report.file, "core/string/ustring.cpp");
+		EXPECT_EQ(float_bits(String(c.text).to_float()), float_bits(c.expected));
+		expect_one_report(errors, "to_float", ERR_HANDLER_WARNING, "");
+		for (const ErrorReport &report : errors.reports) {
+			EXPECT_EQ(report.error, "Exponent too high");
+		}
 	}
 	ErrorCapture errors;
 	EXPECT_EQ(String("1e511").to_float(), INFINITY);

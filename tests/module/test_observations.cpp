@@ -1,6 +1,6 @@
 #include "modules/zelk_formula_core/zelk_formula_core.h"
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "core/object/ref_counted.h"
 #include "core/variant/array.h"
