@@ -18,11 +18,6 @@ void Array::push_back(const Variant &p_value) {
 	_p->push_back(p_value);
 }
 
-void Array::resize(int p_size) {
-	ERR_FAIL_COND(p_size < 0);
-	_p->resize(size_t(p_size));
-}
-
 Variant &Array::operator[](int p_index) {
 	static Variant out_of_range;
 	ERR_FAIL_COND_V(p_index < 0 || p_index >= size(), out_of_range);

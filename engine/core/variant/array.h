@@ -17,7 +17,6 @@ public:
 	int size() const;
 	bool is_empty() const;
 	void push_back(const Variant &p_value);
-	void resize(int p_size);
 	Variant &operator[](int p_index);
 	const Variant &operator[](int p_index) const;
 
