@@ -51,6 +51,10 @@ bool Array::operator==(const Array &p_other) const {
 }
 
 bool Array::recursive_equal(const Array &p_other, int p_recursion_count) const {
+	return recursive_compare(p_other, p_recursion_count, &Variant::recursive_equal);
+}
+
+bool Array::recursive_compare(const Array &p_other, int p_recursion_count, bool (Variant::*p_same)(const Variant &, int) const) const {
 	if (_p == p_other._p) {
 		return true;
 	}
@@ -62,7 +66,7 @@ bool Array::recursive_equal(const Array &p_other, int p_recursion_count) const {
 		return true;
 	}
 	for (int i = 0; i < size(); i++) {
-		if (!(*_p)[size_t(i)].recursive_equal((*p_other._p)[size_t(i)], p_recursion_count + 1)) {
+		if (!((*_p)[size_t(i)].*p_same)((*p_other._p)[size_t(i)], p_recursion_count + 1)) {
 			return false;
 		}
 	}
@@ -82,20 +86,5 @@ uint32_t Array::recursive_hash(int p_recursion_count) const {
 }
 
 bool Array::recursive_hash_compare(const Array &p_other, int p_recursion_count) const {
-	if (_p == p_other._p) {
-		return true;
-	}
-	if (size() != p_other.size()) {
-		return false;
-	}
-	if (p_recursion_count > Variant::MAX_RECURSION) {
-		ERR_PRINT("Max recursion reached");
-		return true;
-	}
-	for (int i = 0; i < size(); i++) {
-		if (!(*_p)[size_t(i)].recursive_hash_compare((*p_other._p)[size_t(i)], p_recursion_count + 1)) {
-			return false;
-		}
-	}
-	return true;
+	return recursive_compare(p_other, p_recursion_count, &Variant::recursive_hash_compare);
 }

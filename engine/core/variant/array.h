@@ -11,6 +11,9 @@ class Variant;
 class Array {
 	std::shared_ptr<std::vector<Variant>> _p;
 
+	// Element by element, each pair compared by p_same (equality, or sameness as keys).
+	bool recursive_compare(const Array &p_other, int p_recursion_count, bool (Variant::*p_same)(const Variant &, int) const) const;
+
 public:
 	Array();
 

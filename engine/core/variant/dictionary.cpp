@@ -103,6 +103,10 @@ bool Dictionary::operator==(const Dictionary &p_other) const {
 }
 
 bool Dictionary::recursive_equal(const Dictionary &p_other, int p_recursion_count) const {
+	return recursive_compare(p_other, p_recursion_count, &Variant::recursive_equal);
+}
+
+bool Dictionary::recursive_compare(const Dictionary &p_other, int p_recursion_count, bool (Variant::*p_same)(const Variant &, int) const) const {
 	if (_p == p_other._p) {
 		return true;
 	}
@@ -115,7 +119,7 @@ bool Dictionary::recursive_equal(const Dictionary &p_other, int p_recursion_coun
 	}
 	for (const auto &entry : _p->map) {
 		const Variant *other = p_other.getptr(entry.first);
-		if (!other || !entry.second.recursive_equal(*other, p_recursion_count + 1)) {
+		if (!other || !(entry.second.*p_same)(*other, p_recursion_count + 1)) {
 			return false;
 		}
 	}
@@ -136,21 +140,5 @@ uint32_t Dictionary::recursive_hash(int p_recursion_count) const {
 }
 
 bool Dictionary::recursive_hash_compare(const Dictionary &p_other, int p_recursion_count) const {
-	if (_p == p_other._p) {
-		return true;
-	}
-	if (size() != p_other.size()) {
-		return false;
-	}
-	if (p_recursion_count > Variant::MAX_RECURSION) {
-		ERR_PRINT("Max recursion reached");
-		return true;
-	}
-	for (const auto &entry : _p->map) {
-		const Variant *other = p_other.getptr(entry.first);
-		if (!other || !entry.second.recursive_hash_compare(*other, p_recursion_count + 1)) {
-			return false;
-		}
-	}
-	return true;
+	return recursive_compare(p_other, p_recursion_count, &Variant::recursive_hash_compare);
 }

@@ -13,6 +13,9 @@ class Dictionary {
 	struct Storage;
 	std::shared_ptr<Storage> _p;
 
+	// Entry by entry, each pair of values compared by p_same (equality, or sameness as keys).
+	bool recursive_compare(const Dictionary &p_other, int p_recursion_count, bool (Variant::*p_same)(const Variant &, int) const) const;
+
 public:
 	Dictionary();
 
